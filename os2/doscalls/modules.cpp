@@ -100,8 +100,7 @@ APIRET APIENTRY DosQueryExtLIBPATH(PSZ pszExtLIBPATH, ULONG flags) {
   return NO_ERROR;
 }
 
-APIRET APIENTRY DosLoadModule(PSZ pszObjName, ULONG cbObjName, PCSZ pszModName,
-                              PHMODULE phmod) {
+APIRET APIENTRY DosLoadModule(PSZ pszObjName, ULONG cbObjName, PCSZ pszModName, PHMODULE phmod) {
   if (pszModName == nullptr || phmod == nullptr || *pszModName == '\0')
     return ERROR_INVALID_PARAMETER;
   std::string name = pszModName;
@@ -120,9 +119,7 @@ APIRET APIENTRY DosLoadModule(PSZ pszObjName, ULONG cbObjName, PCSZ pszModName,
   return rc;
 }
 
-APIRET APIENTRY DosFreeModule(HMODULE hmod) {
-  return os2::ModuleRegistry::Instance().Free(hmod);
-}
+APIRET APIENTRY DosFreeModule(HMODULE hmod) { return os2::ModuleRegistry::Instance().Free(hmod); }
 
 APIRET APIENTRY DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn) {
   if (ppfn == nullptr) return ERROR_INVALID_PARAMETER;

@@ -569,10 +569,25 @@ typedef struct _PRESPARAMS {
   PARAM aparam[1];
 } PRESPARAMS, *PPRESPARAMS;
 
-/* Binary dialog template. All offsets count from the start of the DLGTEMPLATE; an offset of 0
- * (or 0xFFFF for offPresParams / offCtlData) means "none". A class with cchClassName 0 is a
- * predefined one whose low word (WC_FRAME is 1) is stored in offClassName. Items follow in
- * creation order; each item's cChildren counts its direct children, which follow it. */
+/* Binary dialog template, as the resource compiler writes it and WinLoadDlg reads it. All
+ * integers little-endian, packed to 2 bytes; every offset counts from the first byte of the
+ * DLGTEMPLATE. Layout: the 14-byte header; the array of DLGTITEM (30 bytes each) at offadlgti
+ * (14), in creation order, each item followed by its whole subtree (cChildren counts the direct
+ * children); then the variable data the items point into.
+ * - Header: cbTemplate the total byte count, type 0, codepage (850), fsTemplateStatus (1),
+ *   iItemFocus the index of the item to get the focus first or 0xFFFF for none,
+ *   coffPresParams 0 (no template-level presentation parameters).
+ * - Class: cchClassName 0 names a predefined class whose low word (WC_FRAME 1, WC_BUTTON 3,
+ *   WC_STATIC 5, WC_ENTRYFIELD 6, ...) is stored in offClassName; otherwise offClassName points
+ *   to cchClassName bytes of a registered class name followed by a NUL.
+ * - Text: offText points to cchText bytes followed by a NUL (cchText 0 for an empty text; the
+ *   NUL is still there).
+ * - offPresParams: 0xFFFF for none, else a PRESPARAMS block: ULONG cb (bytes of the entries
+ *   that follow), then entries of ULONG id, ULONG cb, cb value bytes.
+ * - offCtlData: 0xFFFF for none, else USHORT cb followed by cb bytes of control data; a frame's
+ *   control data is its ULONG frame-creation flags (FCF_*), cb 4.
+ * - x, y, cx, cy in dialog units, the frame relative to its parent, children to the frame's
+ *   lower-left corner. */
 #pragma pack(push, 2)
 typedef struct _DLGTITEM {
   USHORT fsItemStatus;

@@ -57,6 +57,43 @@ const OS2MODULETABLE *Os2QueryModuleTable(HMODULE hmod);
 typedef void (*OS2SLEEPHOOK)(ULONG msec, void *user);
 void Os2SetSleepHook(OS2SLEEPHOOK hook, void *user);
 
+/* ---------------------------------------------------------------------------------------------
+ * Path mapping: the platform's names onto Linux names and back (DOSCALLS).
+ *
+ * Drives: C: is the Linux root "/"; every other drive is unmapped unless the environment
+ * variable OS2_DRIVES names it, e.g. "D:=/mnt/data;E:=/media/usb" (';' between entries, drive
+ * letters in either case). An entry may map C: elsewhere, and "L:=" unmaps L:. A folder must be
+ * absolute; relative or malformed entries are ignored. The setting is read on every call.
+ *
+ * Platform names: an optional drive letter and colon, '\' or '/' as separators (repeated ones
+ * count once), "." and ".." applied lexically (".." at a drive's root stays at the root). A name
+ * without a leading separator is relative to its drive's current directory; the current drive
+ * and directory are the process's working directory seen through the table (the drive whose
+ * folder is the longest leading part of it), and any other drive's current directory is its
+ * root. Case is kept as written (Linux names are case-sensitive). A name ending in a separator
+ * maps to a Linux name ending in '/', so it can only be a folder. Names starting with two
+ * separators and no drive (network names) are not supported.
+ *
+ * Results: NO_ERROR; ERROR_INVALID_PARAMETER (a null pointer); ERROR_INVALID_NAME (empty name,
+ * a drive that is not a letter, a Linux name holding a backslash: never rewritten);
+ * ERROR_PATH_NOT_FOUND (an unmapped drive, a Linux name outside every mapped drive, a working
+ * directory outside them when the name is relative); ERROR_FILENAME_EXCED_RANGE (a platform
+ * name, given or resulting, longer than CCHMAXPATH - 1 characters, a component longer than
+ * CCHMAXPATHCOMP - 1, a Linux name of PATH_MAX or more); ERROR_BUFFER_OVERFLOW (the result and
+ * its terminator do not fit in the cb bytes given). On any error the buffer is left untouched.
+ * ------------------------------------------------------------------------------------------- */
+
+#define OS2_DRIVES_VARIABLE "OS2_DRIVES"
+
+/* The Linux name for a platform name, e.g. "C:\home\ann\up.txt" -> "/home/ann/up.txt".
+ * The name need not exist. cbLinux counts the terminator (PATH_MAX is always enough). */
+APIRET Os2PathToLinux(PCSZ pszOs2, PSZ pszLinux, ULONG cbLinux);
+
+/* The fully qualified platform name for a Linux name (a relative one against the working
+ * directory), e.g. "/home/ann" -> "C:\home\ann", on the drive with the longest matching
+ * folder. cbOs2 counts the terminator (CCHMAXPATH is always enough). */
+APIRET Os2PathFromLinux(PCSZ pszLinux, PSZ pszOs2, ULONG cbOs2);
+
 #ifdef __cplusplus
 }
 #endif

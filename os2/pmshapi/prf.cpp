@@ -1,0 +1,144 @@
+// prf.cpp - the Prf* calls of PMSHAPI over the user profile file.
+//
+// Only the user profile exists here (HINI_USERPROFILE, and HINI_PROFILE standing for it); any
+// other handle is refused. The file's path is looked up at every call, so a change of the
+// environment takes effect at once. These functions check the caller's arguments, never copy
+// more than the caller's buffer holds, and never let an exception cross into C.
+#include <os2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "profile_model.h"
+#include "profile_store.h"
+
+namespace {
+
+bool IsUserProfile(HINI hini) { return hini == HINI_USERPROFILE || hini == HINI_PROFILE; }
+
+bool IsName(PCSZ name) { return name != nullptr && name[0] != '\0'; }
+
+// What a query finds: the value, or the key or application list for a null name.
+std::optional<std::string> Lookup(HINI hini, PCSZ app, PCSZ key) {
+  if (!IsUserProfile(hini)) return std::nullopt;
+  if (app != nullptr && !IsName(app)) return std::nullopt;
+  if (app != nullptr && key != nullptr && !IsName(key)) return std::nullopt;
+  const std::optional<std::string> path = pmshapi::ProfilePath();
+  if (!path) return std::nullopt;
+  pmshapi::Loaded loaded = pmshapi::LoadProfile(*path);
+  if (loaded.status != pmshapi::LoadStatus::kOk) return std::nullopt;
+  if (app == nullptr) return pmshapi::AppList(loaded.profile);
+  if (key == nullptr) return pmshapi::KeyList(loaded.profile, app);
+  const std::string* value = pmshapi::FindValue(loaded.profile, app, key);
+  if (value == nullptr) return std::nullopt;
+  return *value;
+}
+
+// Stores value under app/key; a null value deletes the key, a null key the application.
+BOOL Write(HINI hini, PCSZ app, PCSZ key, std::optional<std::string_view> value) {
+  if (!IsUserProfile(hini) || !IsName(app)) return FALSE;
+  if (key != nullptr && !IsName(key)) return FALSE;
+  const std::optional<std::string> path = pmshapi::ProfilePath();
+  if (!path) return FALSE;
+  const std::string_view app_name(app);
+  return pmshapi::UpdateProfile(*path, [&](pmshapi::Profile& profile) {
+    if (key == nullptr) return pmshapi::EraseApp(profile, app_name);
+    if (!value) return pmshapi::EraseKey(profile, app_name, key);
+    return pmshapi::SetValue(profile, app_name, key, *value);
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL APIENTRY PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer,
+                                  PULONG pulBufferLength) {
+  if (pulBufferLength == nullptr) return FALSE;
+  const ULONG capacity = pBuffer != nullptr ? *pulBufferLength : 0;
+  *pulBufferLength = 0;
+  try {
+    const std::optional<std::string> found = Lookup(hini, pszApp, pszKey);
+    if (!found) return FALSE;
+    const auto count = static_cast<ULONG>(std::min<std::size_t>(capacity, found->size()));
+    if (count != 0) std::memcpy(pBuffer, found->data(), count);
+    *pulBufferLength = count;
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+BOOL APIENTRY PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pulReqLen) {
+  if (pulReqLen == nullptr) return FALSE;
+  *pulReqLen = 0;
+  try {
+    const std::optional<std::string> found = Lookup(hini, pszApp, pszKey);
+    if (!found) return FALSE;
+    *pulReqLen = static_cast<ULONG>(found->size());
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+BOOL APIENTRY PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pData,
+                                  ULONG cchDataLen) {
+  try {
+    std::optional<std::string_view> value;
+    if (pData != nullptr) value = std::string_view(static_cast<const char*>(pData), cchDataLen);
+    return Write(hini, pszApp, pszKey, value);
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+// A string is stored with its terminator, as the platform does, so its size counts the NUL.
+BOOL APIENTRY PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) {
+  try {
+    std::optional<std::string_view> value;
+    if (pszData != nullptr) value = std::string_view(pszData, std::strlen(pszData) + 1);
+    return Write(hini, pszApp, pszKey, value);
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+// Copies the value as a string (up to its first NUL), or pszDefault when there is no entry,
+// always NUL-terminated within cchBufferMax; returns the bytes written, terminator included,
+// or 0 when there is neither. A null name gives the name list, cut to the buffer.
+ULONG APIENTRY PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault,
+                                     PVOID pBuffer, ULONG cchBufferMax) {
+  if (pBuffer == nullptr || cchBufferMax == 0) return 0;
+  char* out = static_cast<char*>(pBuffer);
+  try {
+    const std::optional<std::string> found = Lookup(hini, pszApp, pszKey);
+    if (found && (pszApp == nullptr || pszKey == nullptr)) {
+      const std::size_t count = std::min<std::size_t>(cchBufferMax, found->size());
+      std::memcpy(out, found->data(), count);
+      out[count - 1] = '\0';  // a cut list still ends in a NUL
+      return static_cast<ULONG>(count);
+    }
+    std::string_view text;
+    if (found) {
+      text = std::string_view(found->data(), std::strlen(found->c_str()));
+    } else if (pszDefault != nullptr) {
+      text = pszDefault;
+    } else {
+      out[0] = '\0';
+      return 0;
+    }
+    const std::size_t count = std::min<std::size_t>(cchBufferMax - 1, text.size());
+    std::memmove(out, text.data(), count);  // the default may lie in the caller's buffer
+    out[count] = '\0';
+    return static_cast<ULONG>(count + 1);
+  } catch (...) {
+    out[0] = '\0';
+    return 0;
+  }
+}
+
+}  // extern "C"
