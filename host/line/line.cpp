@@ -1,0 +1,71 @@
+// line.cpp - what all lines share: the default answers of the interface and the factory.
+//
+// The factory only dispatches on the parsed spec; each kind opens itself in its own file. The
+// messages here are the fallback wording, which a line refines where it knows more.
+#include "line/line.h"
+
+#include "line/line_kinds.h"
+#include "line/sys_io.h"
+
+#include <system_error>
+
+namespace mirravane {
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+LineIo Line::WriteByte(std::uint8_t byte, int stall_ms) {
+  const std::byte one{byte};
+  return DoWrite(std::span(&one, 1), stall_ms);
+}
+
+LineIo Line::SendBreak() { return {0, LineStatus::kUnsupported, 0}; }
+
+bool Line::Configure(const LineSettings&, std::string* error) {
+  *error = Description() + ": speed and framing apply only to a serial device";
+  return false;
+}
+
+std::string Line::Explain(const LineIo& io) const {
+  std::string what;
+  switch (io.status) {
+    case LineStatus::kOk:
+      what = "ok";
+      break;
+    case LineStatus::kTimedOut:
+      what = "output stalled, the line takes no more data";
+      break;
+    case LineStatus::kClosed:
+      what = io.error == 0 ? "closed by the other side" : ErrnoText(io.error);
+      break;
+    case LineStatus::kFailed:
+      what = ErrnoText(io.error);
+      break;
+    case LineStatus::kUnsupported:
+      what = "not supported on this line";
+      break;
+  }
+  return Description() + ": " + what;
+}
+
+std::unique_ptr<Line> OpenLine(const LineSpec& spec, std::string* error) {
+  return OpenLine(spec, error, RealSysIo());
+}
+
+std::unique_ptr<Line> OpenLine(const LineSpec& spec, std::string* error, SysIo& io) {
+  switch (spec.kind) {
+    case LineKind::kSim:
+      return OpenSimLine(error);
+    case LineKind::kDevice:
+      return OpenDeviceLine(spec.path, spec.settings, io, error);
+    case LineKind::kPty:
+      return OpenPtyLine(io, error);
+    case LineKind::kTcp:
+      return OpenTcpLine(spec.host, spec.port, io, error);
+    case LineKind::kExec:
+      return OpenExecLine(spec.command, io, error);
+  }
+  *error = "unknown kind of line";
+  return nullptr;
+}
+
+}  // namespace mirravane

@@ -1,0 +1,25 @@
+// line_kinds.h - how each kind of line is opened; the factory and the tests use these.
+//
+// One function per kind, each in its own file. Each returns null with a one-line message naming
+// the line when it cannot open; none prints.
+#pragma once
+
+#include "line/line.h"
+
+#include <memory>
+#include <string>
+
+namespace mirravane {
+
+std::unique_ptr<Line> OpenDeviceLine(const std::string& path, const LineSettings& settings,
+                                     SysIo& io, std::string* error);
+std::unique_ptr<Line> OpenPtyLine(SysIo& io, std::string* error);
+std::unique_ptr<Line> OpenTcpLine(const std::string& host, const std::string& port, SysIo& io,
+                                  std::string* error);
+std::unique_ptr<Line> OpenExecLine(const std::string& command, SysIo& io, std::string* error);
+std::unique_ptr<Line> OpenSimLine(std::string* error);
+
+// "what: <errno text>", the tail of most messages.
+std::string ErrnoText(int error);
+
+}  // namespace mirravane

@@ -1,0 +1,218 @@
+// line_spec.cpp - turns what the user typed into a LineSpec and LineSettings.
+//
+// Pure parsing: no files are opened and nothing is resolved, so every form can be checked
+// before anything happens. Each error is one line that quotes the offending text and says
+// what would be accepted.
+#include "line/line.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+
+namespace mirravane {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool Fail(std::string* error, std::string message) {
+  *error = std::move(message);
+  return false;
+}
+
+std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+}  // namespace
+
+bool ParseBaud(std::string_view text, std::uint32_t* baud, std::string* error) {
+  std::uint32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (!AllDigits(text) || ec != std::errc() || end != text.data() + text.size())
+    return Fail(error, "speed " + Quote(text) + " is not a number of baud");
+  if (!IsSupportedBaud(value))
+    return Fail(error, "unsupported speed " + std::string(text) +
+                           " (use a standard rate from 50 to 4000000, such as 9600 or 115200)");
+  *baud = value;
+  return true;
+}
+
+bool ParseDataBits(std::string_view text, int* data_bits, std::string* error) {
+  if (text.size() != 1 || text[0] < '5' || text[0] > '8')
+    return Fail(error, "unknown data bits " + Quote(text) + " (use 5, 6, 7 or 8)");
+  *data_bits = text[0] - '0';
+  return true;
+}
+
+bool ParseParity(std::string_view text, Parity* parity, std::string* error) {
+  static constexpr std::array<std::pair<std::string_view, Parity>, 10> kNames = {{
+      {"n", Parity::kNone},
+      {"none", Parity::kNone},
+      {"e", Parity::kEven},
+      {"even", Parity::kEven},
+      {"o", Parity::kOdd},
+      {"odd", Parity::kOdd},
+      {"m", Parity::kMark},
+      {"mark", Parity::kMark},
+      {"s", Parity::kSpace},
+      {"space", Parity::kSpace},
+  }};
+  std::string word = Lower(text);
+  for (const auto& [name, value] : kNames) {
+    if (word == name) {
+      *parity = value;
+      return true;
+    }
+  }
+  return Fail(error, "unknown parity " + Quote(text) + " (use n, e, o, m or s)");
+}
+
+bool ParseStopBits(std::string_view text, int* stop_bits, std::string* error) {
+  if (text != "1" && text != "2")
+    return Fail(error, "unknown stop bits " + Quote(text) + " (use 1 or 2)");
+  *stop_bits = text[0] - '0';
+  return true;
+}
+
+bool ParseFlowControl(std::string_view text, FlowControl* flow, std::string* error) {
+  static constexpr std::array<std::pair<std::string_view, FlowControl>, 6> kNames = {{
+      {"none", FlowControl::kNone},
+      {"off", FlowControl::kNone},
+      {"rtscts", FlowControl::kRtsCts},
+      {"hw", FlowControl::kRtsCts},
+      {"xonxoff", FlowControl::kXonXoff},
+      {"sw", FlowControl::kXonXoff},
+  }};
+  std::string word = Lower(text);
+  for (const auto& [name, value] : kNames) {
+    if (word == name) {
+      *flow = value;
+      return true;
+    }
+  }
+  return Fail(error, "unknown flow control " + Quote(text) + " (use none, rtscts or xonxoff)");
+}
+
+bool ParseSerialSettings(std::string_view text, LineSettings* settings, std::string* error) {
+  LineSettings out = *settings;
+  bool any = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find_first_of(" ,\t", at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    any = true;
+    FlowControl flow;
+    std::string ignored;
+    if (AllDigits(word) && word.size() > 1) {
+      if (!ParseBaud(word, &out.baud, error)) return false;
+    } else if (word.size() == 3 && std::isdigit(static_cast<unsigned char>(word[0])) &&
+               std::isalpha(static_cast<unsigned char>(word[1])) &&
+               std::isdigit(static_cast<unsigned char>(word[2]))) {
+      if (!ParseDataBits(word.substr(0, 1), &out.data_bits, error) ||
+          !ParseParity(word.substr(1, 1), &out.parity, error) ||
+          !ParseStopBits(word.substr(2, 1), &out.stop_bits, error))
+        return false;
+    } else if (ParseFlowControl(word, &flow, &ignored)) {
+      out.flow = flow;
+    } else {
+      return Fail(error, "unknown serial setting " + Quote(word) +
+                             " (use a speed such as 115200, framing such as 8N1, or a flow "
+                             "control: none, rtscts, xonxoff)");
+    }
+  }
+  if (!any) return Fail(error, "no serial settings given (for example \"115200 8N1\")");
+  *settings = out;
+  return true;
+}
+
+std::string FormatSerialSettings(const LineSettings& settings) {
+  static constexpr std::array<char, 5> kParity = {'N', 'E', 'O', 'M', 'S'};
+  std::string text = std::to_string(settings.baud) + " " + std::to_string(settings.data_bits) +
+                     kParity[static_cast<int>(settings.parity)] +
+                     std::to_string(settings.stop_bits);
+  if (settings.flow == FlowControl::kRtsCts) text += " rtscts";
+  if (settings.flow == FlowControl::kXonXoff) text += " xonxoff";
+  return text;
+}
+
+std::optional<LineSpec> ParseLineSpec(std::string_view text, const LineSettings& settings,
+                                      std::string* error) {
+  LineSpec spec;
+  spec.settings = settings;
+  if (text.empty() || text == "sim") return spec;
+  if (text == "pty") {
+    spec.kind = LineKind::kPty;
+    return spec;
+  }
+  if (text.starts_with("exec:")) {
+    spec.kind = LineKind::kExec;
+    spec.command = text.substr(5);
+    if (spec.command.find_first_not_of(" \t") == std::string::npos) {
+      *error = "exec line needs a command (exec:COMMAND)";
+      return std::nullopt;
+    }
+    return spec;
+  }
+  if (text.starts_with("tcp:")) {
+    spec.kind = LineKind::kTcp;
+    std::string_view rest = text.substr(4);
+    std::string_view host, port;
+    if (rest.starts_with('[')) {
+      std::size_t close = rest.find(']');
+      if (close == std::string_view::npos || rest.substr(close + 1, 1) != ":") {
+        *error = "tcp line " + Quote(text) + ": use tcp:[IPv6-ADDRESS]:PORT";
+        return std::nullopt;
+      }
+      host = rest.substr(1, close - 1);
+      port = rest.substr(close + 2);
+    } else {
+      std::size_t colon = rest.find(':');
+      if (colon == std::string_view::npos) {
+        *error = "tcp line " + Quote(text) + " needs a port (tcp:HOST:PORT)";
+        return std::nullopt;
+      }
+      if (rest.find(':', colon + 1) != std::string_view::npos) {
+        *error = "tcp line " + Quote(text) + ": put an IPv6 address in brackets (tcp:[::1]:2323)";
+        return std::nullopt;
+      }
+      host = rest.substr(0, colon);
+      port = rest.substr(colon + 1);
+    }
+    if (host.empty()) {
+      *error = "tcp line " + Quote(text) + " needs a host (tcp:HOST:PORT)";
+      return std::nullopt;
+    }
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (!AllDigits(port) || ec != std::errc() || end != port.data() + port.size() || value < 1 ||
+        value > 65535) {
+      *error = "tcp port " + Quote(port) + " must be a number from 1 to 65535";
+      return std::nullopt;
+    }
+    spec.host = host;
+    spec.port = std::to_string(value);
+    return spec;
+  }
+  if (text.find('/') != std::string_view::npos) {
+    spec.kind = LineKind::kDevice;
+    spec.path = text;
+    return spec;
+  }
+  *error = "unknown line " + Quote(text) +
+           " (use sim, pty, a device such as /dev/ttyUSB0, tcp:HOST:PORT or exec:COMMAND)";
+  return std::nullopt;
+}
+
+}  // namespace mirravane
