@@ -8,7 +8,7 @@ function(os2_module target def_file)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_module)
   add_custom_command(
     OUTPUT ${out}.ver ${out}_table.cpp
-    COMMAND os2def ${def_abs} ${out}.ver ${out}_table.cpp
+    COMMAND $<TARGET_FILE:os2def> ${def_abs} ${out}.ver ${out}_table.cpp
     DEPENDS os2def ${def_abs}
     COMMENT "Module definition ${def_file}")
   target_sources(${target} PRIVATE ${out}_table.cpp)
