@@ -280,6 +280,9 @@
 #define SWP_ACTIVATE 0x0080
 #define SWP_DEACTIVATE 0x0100
 
+/* Frame control ids: the client window of a standard window. */
+#define FID_CLIENT 0x8008
+
 /* Window words. */
 #define QWL_USER 0
 #define QWS_ID (-1)

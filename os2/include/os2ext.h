@@ -57,6 +57,12 @@ const OS2MODULETABLE *Os2QueryModuleTable(HMODULE hmod);
 typedef void (*OS2SLEEPHOOK)(ULONG msec, void *user);
 void Os2SetSleepHook(OS2SLEEPHOOK hook, void *user);
 
+/* One non-blocking pass of the calling thread's message loop, for a host's processing loop:
+ * takes the input the presentation backend has ready (a scripted backend runs one step), then
+ * dispatches every message queued for the thread, those posted meanwhile included, at most
+ * 4096. FALSE when a WM_QUIT waits (it stays queued) or the thread has no queue. */
+BOOL APIENTRY Os2ProcessPending(HAB hab);
+
 /* ---------------------------------------------------------------------------------------------
  * Path mapping: the platform's names onto Linux names and back (DOSCALLS).
  *

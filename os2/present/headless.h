@@ -1,0 +1,130 @@
+// headless.h - the presentation backend that draws nothing and lets a test or a script be
+// the person at the screen.
+//
+// Queued steps run one at a time when the program polls or waits for input; each either makes
+// input (clicks, keys), checks the screen or runs a function. A wait with no step left, or a
+// failed check, reports one line to the failure handler (default: stderr, then abort), so a
+// test or script never hangs.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "present.h"
+#include "script.h"
+
+namespace os2::headless {
+
+// Each poll pass of the program runs at most one step, and the window system handles a
+// step's input completely before the next step runs, so every step sees the screen as the
+// previous one left it. Steps find controls in the target window: the one named by the last
+// expect-window (unless a modal dialog started after it), else the innermost modal dialog,
+// else the active window, else the topmost visible one. expect-window run from a
+// non-blocking poll waits for its window to appear (the step stays first); run from a
+// blocking wait it fails at once, as nothing else could bring the window. Clicks are checked
+// first: a hidden, disabled, covered or modally blocked control fails the step. After a
+// failure no further step runs and every wait reports kClosed.
+class Driver final : public present::Backend {
+ public:
+  using Step = std::function<void(Driver&)>;
+  using FailureHandler = std::function<void(const std::string& message)>;
+
+  // The default screen: 640 x 480 pels, 80 x 30 character cells of 8 x 16 pels.
+  Driver();
+
+  // --- The backend side (called by the window system). ---
+  void Attach(const present::WindowTree* tree) override;
+  present::Size ScreenSize() const override;
+  void Invalidate() override;
+  bool PollInput(present::InputEvent* event) override;
+  present::WaitResult WaitInput(present::InputEvent* event, int timeout_ms) override;
+
+  // --- Set-up. ---
+  void SetScreenSize(LONG cx, LONG cy);
+  void SetFailureHandler(FailureHandler handler);  // nullptr restores print-and-abort
+
+  // --- Steps, run in the order queued. ---
+  void Do(Step step);  // any function; it may call the platform's calls
+  void Idle(int passes = 1);
+  void Send(const present::InputEvent& event);
+  void Click(LONG x, LONG y);
+  void Key(USHORT vk, ULONG modifiers = 0);
+  void Esc() { Key(VK_ESC); }
+  void Tab() { Key(VK_TAB); }
+  void BackTab() { Key(VK_TAB, KC_SHIFT); }
+  void Enter() { Key(VK_NEWLINE); }
+  void Space() { Key(VK_SPACE); }
+  void Resize(LONG cx, LONG cy);
+  void Press(ULONG id);                   // click the control with this id
+  void PressText(std::string text);       // click the control showing this text
+  void Toggle(ULONG id);                  // click a check box or radio button
+  void Type(ULONG id, std::string text);  // click into an entry field, End, type key by key
+  void Clear(ULONG id);                   // click into an entry field and delete its text
+  void ExpectWindow(std::string title);   // and make it the target of later steps
+  void ExpectNoWindow(std::string title);
+  void ExpectText(ULONG id, std::string text);
+  void ExpectCheck(ULONG id, int state);
+  void ExpectFocus(ULONG id);
+  void ExpectVisible(ULONG id, bool visible);
+  void ExpectSee(std::string text);
+  // Parsed script steps; failures name source:line.
+  void Run(const std::vector<script::Step>& steps, const std::string& source);
+  // Parses and queues a script; false with "source:line: reason" in *error when it is bad.
+  bool LoadScript(std::string_view text, const std::string& source, std::string* error);
+
+  std::size_t pending_steps() const { return steps_.size(); }
+  bool failed() const { return failed_; }
+  int invalidations() const { return invalidations_; }
+
+  // --- What the person at the screen sees (any time, also from inside a Do step). ---
+  HWND FindWindow(std::string_view title) const;  // visible top-level window, topmost first
+  HWND Target() const;
+  HWND Control(ULONG id) const;                     // in Target(), at any depth
+  HWND ControlByText(std::string_view text) const;  // in Target(); '~' mnemonics ignored
+  std::optional<present::WindowInfo> Describe(HWND hwnd) const;
+  std::string Text(HWND hwnd) const;
+  std::string ControlText(ULONG id) const { return Text(Control(id)); }
+  int Check(HWND hwnd) const;
+  bool Visible(HWND hwnd) const;
+  HWND Focus() const;
+  present::Rect Rect(HWND hwnd) const;  // screen pels, origin lower left
+  // Character cells: x column and y row counted from the top-left, cx columns, cy rows.
+  present::Rect Cells(HWND hwnd) const;
+
+ private:
+  struct Queued {
+    std::string where;          // "file:line: " for script steps, "" otherwise
+    std::string what;           // the step in script syntax
+    std::function<bool()> run;  // false: not yet (only from a poll); the step stays first
+  };
+  void Queue(std::string what, std::function<void()> run);
+  void QueueRetrying(std::string what, std::function<bool()> run);
+  void RunNext();
+  void Emit(const present::InputEvent& event) { events_.push_back(event); }
+  void Fail(const std::string& message);
+  void Starved();
+  bool ClickControl(HWND hwnd);
+  HWND HitTest(LONG x, LONG y) const;
+  std::vector<HWND> Descendants(HWND hwnd) const;
+  std::string Title(HWND hwnd) const;
+
+  const present::WindowTree* tree_ = nullptr;
+  present::Size size_{640, 480};
+  FailureHandler on_failure_;
+  std::deque<Queued> steps_;
+  std::deque<present::InputEvent> events_;
+  const Queued* current_ = nullptr;   // the step running now, for messages
+  HWND selected_ = NULLHANDLE;        // set by expect-window
+  HWND selected_modal_ = NULLHANDLE;  // the modal dialog running when it was set
+  bool waiting_ = false;              // the step runs inside a blocking wait
+  bool round_open_ = false;
+  bool failed_ = false;
+  std::atomic<int> invalidations_{0};  // windows change on any thread
+};
+
+}  // namespace os2::headless
