@@ -1,0 +1,114 @@
+// folder_listing.cpp - reading a folder through the drive mapping and choosing what to show.
+//
+// The folder's Linux name comes from DOSCALLS (Os2PathToLinux), so drives mean here what they
+// mean everywhere else. Each entry's kind follows symbolic links; entries that cannot be read
+// (a broken link) or are neither folders nor regular files (devices, pipes, sockets) are not
+// offered. Errors come back as the platform's codes; nothing here throws but bad_alloc.
+#include "folder_listing.h"
+
+#include <os2ext.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "names.h"
+#include "wildcard.h"
+
+namespace os2::pmctls {
+namespace {
+
+namespace fs = std::filesystem;
+
+APIRET FromError(const std::error_code& ec) {
+  switch (ec.value()) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ELOOP:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_PATH_NOT_FOUND;
+  }
+}
+
+APIRET LinuxName(std::string_view full, std::string* out) {
+  std::string given(full);
+  std::string buffer(PATH_MAX, '\0');
+  APIRET rc = Os2PathToLinux(given.c_str(), buffer.data(), PATH_MAX);
+  if (rc != NO_ERROR) return rc;
+  buffer.resize(buffer.find('\0'));
+  *out = std::move(buffer);
+  return NO_ERROR;
+}
+
+// A name the platform can express and a screen row can show as it is.
+bool Showable(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return c == '\\' || u < 0x20 || u == 0x7F;
+  });
+}
+
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ListedBefore(const Entry& a, const Entry& b) {
+  if (a.folder != b.folder) return a.folder;
+  auto fa = a.name, fb = b.name;
+  std::transform(fa.begin(), fa.end(), fa.begin(), Fold);
+  std::transform(fb.begin(), fb.end(), fb.begin(), Fold);
+  if (fa != fb) return fa < fb;
+  return a.name < b.name;
+}
+
+}  // namespace
+
+APIRET QueryKind(std::string_view full, DiskKind* kind) {
+  std::string linux_name;
+  if (APIRET rc = LinuxName(full, &linux_name); rc != NO_ERROR) return rc;
+  std::error_code ec;
+  fs::file_status status = fs::status(linux_name, ec);
+  if (ec) return FromError(ec);
+  *kind = fs::is_directory(status)      ? DiskKind::kFolder
+          : fs::is_regular_file(status) ? DiskKind::kFile
+                                        : DiskKind::kOther;
+  return NO_ERROR;
+}
+
+APIRET ListFolder(std::string_view folder, std::string_view filter, std::vector<Entry>* out) {
+  std::string linux_name;
+  if (APIRET rc = LinuxName(folder, &linux_name); rc != NO_ERROR) return rc;
+  const bool show_hidden = !filter.empty() && filter.front() == '.';
+  std::vector<Entry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(linux_name, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!Showable(name) || name.size() >= CCHMAXPATHCOMP ||
+        JoinName(folder, name).size() > kMaxFullName)
+      continue;
+    if (name.front() == '.' && !show_hidden) continue;
+    std::error_code entry_ec;
+    fs::file_status status = it->status(entry_ec);
+    if (entry_ec) continue;
+    if (fs::is_directory(status))
+      entries.push_back({std::move(name), true});
+    else if (fs::is_regular_file(status) && MatchWildcard(filter, name))
+      entries.push_back({std::move(name), false});
+  }
+  if (ec) return ec.value() == ENOENT ? ERROR_PATH_NOT_FOUND : FromError(ec);
+  std::sort(entries.begin(), entries.end(), ListedBefore);
+  if (!IsDriveRoot(folder)) entries.insert(entries.begin(), Entry{std::string(kParentName), true});
+  *out = std::move(entries);
+  return NO_ERROR;
+}
+
+}  // namespace os2::pmctls
