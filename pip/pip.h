@@ -43,40 +43,40 @@ typedef struct _PIP_SOCKET {
   CHAR szDownloadDir[CCHMAXPATH];
 
   /* Shows one character on the terminal screen. */
-  void(APIENTRY *ioConPutChar)(CHAR ch);
-  void(APIENTRY *ioConPutData)(PVOID pData, ULONG cb);
+  void(APIENTRY* ioConPutChar)(CHAR ch);
+  void(APIENTRY* ioConPutData)(PVOID pData, ULONG cb);
   /* Count of received characters waiting (0 when none). */
-  LONG(APIENTRY *ioSerQueryAvail)(void);
+  LONG(APIENTRY* ioSerQueryAvail)(void);
   /* Takes one waiting received character, 0..255; 256 when none waits. */
-  LONG(APIENTRY *ioSerGetChar)(void);
-  LONG(APIENTRY *ioSerTimedGetChar)(ULONG msec);
+  LONG(APIENTRY* ioSerGetChar)(void);
+  LONG(APIENTRY* ioSerTimedGetChar)(ULONG msec);
   /* Sends one character; waits while the line is full, never drops it. */
-  void(APIENTRY *ioSerPutChar)(CHAR ch);
-  void(APIENTRY *ioSerPutData)(PVOID pData, ULONG cb);
-  void(APIENTRY *ioSerUngetData)(PVOID pData, ULONG cb);
-  void(APIENTRY *ioSerPutBrk)(void);
+  void(APIENTRY* ioSerPutChar)(CHAR ch);
+  void(APIENTRY* ioSerPutData)(PVOID pData, ULONG cb);
+  void(APIENTRY* ioSerUngetData)(PVOID pData, ULONG cb);
+  void(APIENTRY* ioSerPutBrk)(void);
 
   HWND dlgHwndFrame; /* the host's frame window: owner and centring reference of dialogs */
-  void(APIENTRY *dlgErrorMsg)(PSZ pszText);
+  void(APIENTRY* dlgErrorMsg)(PSZ pszText);
   /* Shows an information message; returns when the user has seen it. */
-  void(APIENTRY *dlgInfoMsg)(PSZ pszText);
+  void(APIENTRY* dlgInfoMsg)(PSZ pszText);
 
   /* Stream services of the one C library host and plug-in share, so the plug-in's feof works
    * on the streams. fopen's third argument is reserved; the plug-in passes 0. */
-  FILE *(APIENTRY *fopen)(PCSZ pszName, PCSZ pszMode, LONG reserved);
-  LONG(APIENTRY *fclose)(FILE *stream);
-  LONG(APIENTRY *fseek)(FILE *stream, LONG offset, LONG origin);
-  LONG(APIENTRY *ftell)(FILE *stream);
-  LONG(APIENTRY *fwrite)(PVOID buffer, ULONG size, ULONG count, FILE *stream);
-  LONG(APIENTRY *fread)(PVOID buffer, ULONG size, ULONG count, FILE *stream);
+  FILE*(APIENTRY* fopen)(PCSZ pszName, PCSZ pszMode, LONG reserved);
+  LONG(APIENTRY* fclose)(FILE* stream);
+  LONG(APIENTRY* fseek)(FILE* stream, LONG offset, LONG origin);
+  LONG(APIENTRY* ftell)(FILE* stream);
+  LONG(APIENTRY* fwrite)(PVOID buffer, ULONG size, ULONG count, FILE* stream);
+  LONG(APIENTRY* fread)(PVOID buffer, ULONG size, ULONG count, FILE* stream);
   /* Next byte 0..255, or -1 (EOF) at the end or on a read error. */
-  LONG(APIENTRY *fgetc)(FILE *stream);
+  LONG(APIENTRY* fgetc)(FILE* stream);
 
   /* One non-blocking pass of the host's loop: line, user input, the thread's window messages. */
-  void(APIENTRY *CoreLoop)(void);
-  void(APIENTRY *ioSerSetParm)(PVOID pParm);
-  void(APIENTRY *ioSerQueryParm)(PVOID pParm);
-  PVOID(APIENTRY *dlgTransferWin)(ULONG ulAction, PVOID pData);
+  void(APIENTRY* CoreLoop)(void);
+  void(APIENTRY* ioSerSetParm)(PVOID pParm);
+  void(APIENTRY* ioSerQueryParm)(PVOID pParm);
+  PVOID(APIENTRY* dlgTransferWin)(ULONG ulAction, PVOID pData);
 
   LONG __Future[PIP_SOCKET_FUTURE];
 } PIP_SOCKET, *PPIP_SOCKET;
@@ -96,15 +96,14 @@ typedef struct _PIP_PLUG {
   PVOID PlugPrivate3;
   PVOID PlugPrivate4;
   HMODULE hmPlugDll; /* this plug-in's module handle, filled by the host */
-  LONG(APIENTRY *pipIntro)(struct _PIP_SOCKET *pps, struct _PIP_PLUG *ppp);
-  LONG(APIENTRY *pipInit)(struct _PIP_SOCKET *pps, struct _PIP_PLUG *ppp);
-  LONG(APIENTRY *pipSetup)(struct _PIP_SOCKET *pps, struct _PIP_PLUG *ppp);
-  LONG(APIENTRY *pipSend)(struct _PIP_SOCKET *pps, struct _PIP_PLUG *ppp, PSZ path,
-                          PSZ *multipath);
-  LONG(APIENTRY *pipReceive)(struct _PIP_SOCKET *pps, struct _PIP_PLUG *ppp, PSZ path,
-                             PSZ *multipath);
-  LONG(APIENTRY *pipCleanup)(struct _PIP_SOCKET *pps, struct _PIP_PLUG *ppp);
-  LONG(APIENTRY *pipCustom)(struct _PIP_SOCKET *pps, struct _PIP_PLUG *ppp);
+  LONG(APIENTRY* pipIntro)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
+  LONG(APIENTRY* pipInit)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
+  LONG(APIENTRY* pipSetup)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
+  LONG(APIENTRY* pipSend)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp, PSZ path, PSZ* multipath);
+  LONG(APIENTRY* pipReceive)
+  (struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp, PSZ path, PSZ* multipath);
+  LONG(APIENTRY* pipCleanup)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
+  LONG(APIENTRY* pipCustom)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
   CHAR PlugCustomButton[PIP_BUTTON_LEN];
   LONG __Future[PIP_PLUG_FUTURE];
 } PIP_PLUG, *PPIP_PLUG;
@@ -118,8 +117,8 @@ typedef struct _PIP_PLUG {
 #endif
 
 /* Entry-point types, as the host resolves them. */
-typedef LONG(APIENTRY *PFNPIPCALL)(PIP_SOCKET *pps, PIP_PLUG *ppp);
-typedef LONG(APIENTRY *PFNPIPXFER)(PIP_SOCKET *pps, PIP_PLUG *ppp, PSZ path, PSZ *multipath);
+typedef LONG(APIENTRY* PFNPIPCALL)(PIP_SOCKET* pps, PIP_PLUG* ppp);
+typedef LONG(APIENTRY* PFNPIPXFER)(PIP_SOCKET* pps, PIP_PLUG* ppp, PSZ path, PSZ* multipath);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
  * returns 1, having changed nothing, when it does not serve it. No failure is shown or logged:
  * the result code is the only report.
  */
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -28,8 +29,14 @@ static_assert(sizeof(TRANSFER_PARM) == 12, "the stored settings block is 12 byte
 
 #define DEFAULT_DELAY 20
 #define DEFAULT_SHOW_ECHO 1
+#define MAX_DELAY 999 /* the options dialog shows three digits */
 
-static BOOL VersionServed(PIP_SOCKET *pps) {
+static PSZ AskFilename(PSZ title, PSZ path);
+static void Center(HWND hwndRef, HWND hwndCentr);
+static MRESULT EXPENTRY OptsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+static MRESULT EXPENTRY TransDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+static BOOL VersionServed(PIP_SOCKET* pps) {
   return (pps->PipVersion & PIP_VERSION_MASK) == PIP_VERSION;
 }
 
@@ -40,7 +47,7 @@ static void LoadSettings(PTRANSFER_PARM ptp) {
   PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEYNAME, ptp, &cb);
 }
 
-extern "C" PIP_EXPORT LONG APIENTRY pipIntro(PIP_SOCKET *pps, PIP_PLUG *ppp) {
+extern "C" PIP_EXPORT LONG APIENTRY pipIntro(PIP_SOCKET* pps, PIP_PLUG* ppp) {
   static const CHAR autoUpload[] = {(CHAR)0xFE, (CHAR)0xFF, 'U', 'P', 0};
 
   if (!VersionServed(pps)) return 1;
@@ -54,7 +61,7 @@ extern "C" PIP_EXPORT LONG APIENTRY pipIntro(PIP_SOCKET *pps, PIP_PLUG *ppp) {
   return 0;
 }
 
-extern "C" PIP_EXPORT LONG APIENTRY pipInit(PIP_SOCKET *pps, PIP_PLUG *ppp) {
+extern "C" PIP_EXPORT LONG APIENTRY pipInit(PIP_SOCKET* pps, PIP_PLUG* ppp) {
   PTRANSFER_PARM ptp;
 
   if (!VersionServed(pps)) return 1;
@@ -67,22 +74,106 @@ extern "C" PIP_EXPORT LONG APIENTRY pipInit(PIP_SOCKET *pps, PIP_PLUG *ppp) {
   return 0;
 }
 
-extern "C" PIP_EXPORT LONG APIENTRY pipSetup(PIP_SOCKET *pps, PIP_PLUG *ppp) {
+/* Runs the options dialog modally on the settings block; OK writes the block to the profile. */
+extern "C" PIP_EXPORT LONG APIENTRY pipSetup(PIP_SOCKET* pps, PIP_PLUG* ppp) {
+  HWND hwndDlg;
+  ULONG rc;
+
   if (!VersionServed(pps)) return 1;
   if (ppp->PlugPrivate == NULL || pps->hab == 0) return 1;
-  return 1; /* the options dialog is not built yet */
+  hwndDlg = WinLoadDlg(HWND_DESKTOP, pps->dlgHwndFrame, OptsDlgProc, ppp->hmPlugDll, DLG_OPTIONS,
+                       ppp->PlugPrivate);
+  /* A dialog that never showed is not a setup that ended. */
+  if (hwndDlg == NULLHANDLE) return 1;
+  Center(pps->dlgHwndFrame, hwndDlg);
+  WinSetOwner(hwndDlg, pps->dlgHwndFrame);
+  rc = WinProcessDlg(hwndDlg);
+  WinDestroyWindow(hwndDlg);
+  if (rc == DID_OK)
+    PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEYNAME, ppp->PlugPrivate,
+                        sizeof(TRANSFER_PARM));
+  return 0;
 }
 
-extern "C" PIP_EXPORT LONG APIENTRY pipSend(PIP_SOCKET *pps, PIP_PLUG *ppp, PSZ path,
-                                            PSZ *multipath) {
-  (void)path;
+/* Copies at most CCHMAXPATH - 1 characters and always terminates, even when the source field
+ * carries no terminator of its own. */
+static void CopyPath(PSZ dest, const CHAR* src) {
+  ULONG i;
+  for (i = 0; i < CCHMAXPATH - 1 && src[i] != '\0'; i++) dest[i] = src[i];
+  dest[i] = '\0';
+}
+
+/* Uploads one file: each byte read goes out as typed (line feed as carriage return), followed
+ * by the configured pause; the transfer window shows the count and its Cancel stops the loop.
+ * The settings block is read afresh for every byte. */
+extern "C" PIP_EXPORT LONG APIENTRY pipSend(PIP_SOCKET* pps, PIP_PLUG* ppp, PSZ path,
+                                            PSZ* multipath) {
+  CHAR inpath[CCHMAXPATH];
+  HWND hwndTransfer;
+  LONG rc = 1;
+  PTRANSFER_PARM ptp = (PTRANSFER_PARM)ppp->PlugPrivate;
+  FILE* f;
+  LONG cnt;
+  CHAR buf[80];
+  LONG c;
+
+  memset(inpath, 0, sizeof inpath);
   if (!VersionServed(pps)) return 1;
-  if (ppp->PlugPrivate == NULL || multipath != NULL) return 1;
-  return 1; /* the upload is not built yet */
+  if (ptp == NULL) return rc;
+  if (multipath != NULL) return rc;
+  if (path == NULL && pps->hab == 0) return rc;
+
+  if (path == NULL) {
+    CopyPath(inpath, pps->szUploadDir);
+    path = AskFilename((PSZ) "File to send", inpath);
+    if (path == NULL) return 1;
+  }
+
+  cnt = 0;
+  hwndTransfer =
+      WinLoadDlg(HWND_DESKTOP, pps->dlgHwndFrame, TransDlgProc, ppp->hmPlugDll, DLG_TRANSFER, NULL);
+  /* Without its window the upload could not be cancelled or watched; it does not start. */
+  if (hwndTransfer == NULLHANDLE) return 1;
+  Center(pps->dlgHwndFrame, hwndTransfer);
+  WinSetDlgItemText(hwndTransfer, TXT_FILENAME, path);
+
+  f = pps->fopen(path, "r", 0);
+  if (f != NULL) {
+    cnt = 0;
+    for (;;) {
+      if (feof(f)) break;
+      pps->CoreLoop();
+      c = pps->fgetc(f);
+      if (c == EOF) break;
+      /* Cancel destroys the window; the byte read in that pass is not sent. */
+      if (!WinIsWindow(pps->hab, hwndTransfer) ||
+          WinWindowFromID(HWND_DESKTOP, DLG_TRANSFER) == NULLHANDLE) {
+        hwndTransfer = NULLHANDLE;
+        break;
+      }
+      if (c == '\n') c = '\r';
+      pps->ioSerPutChar((CHAR)c);
+      /* A negative delay is no wait; it must not become a huge unsigned one. */
+      DosSleep(ptp->delay > 0 ? (ULONG)ptp->delay : 0);
+      snprintf(buf, sizeof buf, "%d", (int)cnt);
+      WinSetDlgItemText(hwndTransfer, TXT_COUNT, buf);
+      if (ptp->show_echo) {
+        while (pps->ioSerQueryAvail() > 0) {
+          c = pps->ioSerGetChar();
+          if (c != 256) pps->ioConPutChar((CHAR)c);
+        }
+      }
+      cnt = (LONG)((ULONG)cnt + 1);
+    }
+    pps->fclose(f);
+    rc = 0;
+  }
+  if (hwndTransfer != NULLHANDLE) WinDestroyWindow(hwndTransfer);
+  return rc;
 }
 
-extern "C" PIP_EXPORT LONG APIENTRY pipReceive(PIP_SOCKET *pps, PIP_PLUG *ppp, PSZ path,
-                                               PSZ *multipath) {
+extern "C" PIP_EXPORT LONG APIENTRY pipReceive(PIP_SOCKET* pps, PIP_PLUG* ppp, PSZ path,
+                                               PSZ* multipath) {
   (void)pps;
   (void)ppp;
   (void)path;
@@ -90,15 +181,177 @@ extern "C" PIP_EXPORT LONG APIENTRY pipReceive(PIP_SOCKET *pps, PIP_PLUG *ppp, P
   return 1; /* this protocol only uploads */
 }
 
-extern "C" PIP_EXPORT LONG APIENTRY pipCleanup(PIP_SOCKET *pps, PIP_PLUG *ppp) {
+extern "C" PIP_EXPORT LONG APIENTRY pipCleanup(PIP_SOCKET* pps, PIP_PLUG* ppp) {
   if (!VersionServed(pps) || ppp->PlugPrivate == NULL) return 1;
   free(ppp->PlugPrivate);
   ppp->PlugPrivate = NULL;
   return 0;
 }
 
-extern "C" PIP_EXPORT LONG APIENTRY pipCustom(PIP_SOCKET *pps, PIP_PLUG *ppp) {
+extern "C" PIP_EXPORT LONG APIENTRY pipCustom(PIP_SOCKET* pps, PIP_PLUG* ppp) {
   (void)ppp;
   pps->dlgInfoMsg((PSZ) "Hello!");
   return 0;
+}
+
+/* Places hwndCentr in the middle of hwndRef (NULLHANDLE: the desktop) and shows it, in one move.
+ * A window wider or taller than the reference gets its top-left corner on the reference's. */
+static void Center(HWND hwndRef, HWND hwndCentr) {
+  SWP swp;
+  RECTL rcl2;
+  LONG x, y;
+
+  if (hwndRef == NULLHANDLE) hwndRef = HWND_DESKTOP;
+  if (!WinQueryWindowPos(hwndRef, &swp)) {
+    /* The reference is no window (any more): centre over the desktop instead. */
+    hwndRef = HWND_DESKTOP;
+    if (!WinQueryWindowPos(hwndRef, &swp)) return;
+  }
+  if (!WinQueryWindowRect(hwndCentr, &rcl2)) return;
+
+  if (swp.cx > rcl2.xRight)
+    x = (swp.cx - rcl2.xRight) / 2;
+  else
+    x = 0;
+  if (swp.cy > rcl2.yTop)
+    y = (swp.cy - rcl2.yTop) / 2;
+  else
+    y = swp.cy - rcl2.yTop;
+
+  /* A descendant is already placed relative to the reference. */
+  if (!WinIsChild(hwndCentr, hwndRef)) {
+    x += swp.x;
+    y += swp.y;
+  }
+  WinSetWindowPos(hwndCentr, NULLHANDLE, x, y, 0, 0, SWP_MOVE | SWP_SHOW);
+}
+
+/* The transfer window reacts only to Cancel, by destroying itself: pipSend notices the window
+ * is gone and stops. */
+static MRESULT EXPENTRY TransDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == DID_CANCEL) {
+    WinDestroyWindow(hwndDlg);
+    return (MRESULT)TRUE;
+  }
+  return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+}
+
+/* The settings block's address lives in the dialog's window word; on the 64-bit build that word
+ * must be pointer-sized to keep it whole. */
+static void SetParm(HWND hwndDlg, PVOID p) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  WinSetWindowULong(hwndDlg, QWL_USER, (ULONG)(uintptr_t)p);
+#else
+  WinSetWindowPtr(hwndDlg, QWL_USER, p);
+#endif
+}
+
+static PTRANSFER_PARM QueryParm(HWND hwndDlg) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  return (PTRANSFER_PARM)(uintptr_t)WinQueryWindowULong(hwndDlg, QWL_USER);
+#else
+  return (PTRANSFER_PARM)WinQueryWindowPtr(hwndDlg, QWL_USER);
+#endif
+}
+
+/* The decimal value of the delay text: blanks skipped, an optional sign, digits up to the first
+ * other character; no digits gives 0. Kept within what the field can show, 0 to 999. */
+static LONG DelayFromText(PCSZ text) {
+  long value = strtol(text, NULL, 10);
+  if (value < 0) return 0;
+  if (value > MAX_DELAY) return MAX_DELAY;
+  return (LONG)value;
+}
+
+/* Options dialog: shows the settings on start and stores them into the block only on OK. */
+static MRESULT EXPENTRY OptsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  PTRANSFER_PARM ptp;
+  CHAR buf[12]; /* the field takes three characters; room for any number keeps sprintf safe */
+  LONG shown;
+  USHORT cmd;
+
+  switch (msg) {
+    case WM_INITDLG:
+      SetParm(hwndDlg, PVOIDFROMMP(mp2));
+      ptp = QueryParm(hwndDlg);
+      /* A stored value outside what three digits show opens at the nearest end. */
+      shown = ptp->delay < 0 ? 0 : ptp->delay > MAX_DELAY ? MAX_DELAY : ptp->delay;
+      snprintf(buf, sizeof buf, "%3.3d", (int)shown);
+      WinSendDlgItemMsg(hwndDlg, ENT_DELAY, EM_SETTEXTLIMIT, MPFROMSHORT(3), 0);
+      WinSetDlgItemText(hwndDlg, ENT_DELAY, buf);
+      /* Any non-zero setting means on, whatever its low 16 bits hold. */
+      WinSendDlgItemMsg(hwndDlg, CHK_ECHO, BM_SETCHECK, MPFROMSHORT(ptp->show_echo ? 1 : 0), 0);
+      return (MRESULT)FALSE;
+
+    case WM_COMMAND:
+      cmd = SHORT1FROMMP(mp1);
+      if (cmd == DID_OK) {
+        ptp = QueryParm(hwndDlg);
+        memset(buf, 0, sizeof buf);
+        WinQueryDlgItemText(hwndDlg, ENT_DELAY, 4, buf); /* three characters and the NUL */
+        ptp->delay = DelayFromText(buf);
+        ptp->show_echo =
+            LONGFROMMR(WinSendDlgItemMsg(hwndDlg, CHK_ECHO, BM_QUERYCHECK, 0, 0)) ? 1 : 0;
+      }
+      WinDismissDlg(hwndDlg, cmd);
+      return (MRESULT)0;
+  }
+  return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+}
+
+/* The file dialog's control block: one per thread, so callers on two threads never share it; the
+ * name it returns stays valid until the same thread asks again. */
+static thread_local FILEDLG fdlg;
+
+/* Builds the dialog's starting name from path: an absolute name (a backslash first, or a colon
+ * second) as it is, anything else joined to the current directory with one backslash. FALSE
+ * when the name does not fit or the current directory is unknown. */
+static BOOL BuildStartName(PCSZ path) {
+  size_t len = strlen(path);
+  size_t dirlen;
+
+  if (path[0] == '\\' || (path[0] != '\0' && path[1] == ':')) {
+    if (len >= CCHMAXPATH) return FALSE;
+    memcpy(fdlg.szFullFile, path, len + 1);
+    return TRUE;
+  }
+  if (DosQueryPathInfo(".", FIL_QUERYFULLNAME, fdlg.szFullFile, CCHMAXPATH) != NO_ERROR)
+    return FALSE;
+  dirlen = strlen(fdlg.szFullFile);
+  if (dirlen + 1 + len >= CCHMAXPATH) return FALSE;
+  fdlg.szFullFile[dirlen] = '\\';
+  memcpy(fdlg.szFullFile + dirlen + 1, path, len + 1);
+  return TRUE;
+}
+
+/* Lets the user choose a file in the standard open dialog, starting at path. Returns the chosen
+ * fully qualified name (in the thread's control block) or NULL. */
+static PSZ AskFilename(PSZ title, PSZ path) {
+  FILESTATUS3 fs3;
+  APIRET rc;
+  HWND hwndDlg;
+  size_t len;
+
+  memset(&fdlg, 0, sizeof fdlg);
+  fdlg.cbSize = sizeof(FILEDLG);
+  fdlg.fl = FDS_OPEN_DIALOG | FDS_CENTER;
+  fdlg.pszTitle = title;
+
+  /* A name that cannot be built starts the dialog without one, in the current directory. */
+  if (!BuildStartName(path)) memset(fdlg.szFullFile, 0, sizeof fdlg.szFullFile);
+
+  if (fdlg.szFullFile[0] != '\0') {
+    rc = DosQueryPathInfo(fdlg.szFullFile, FIL_STANDARD, &fs3, sizeof fs3);
+    if (rc == NO_ERROR && (fs3.attrFile & FILE_DIRECTORY)) {
+      len = strlen(fdlg.szFullFile);
+      if (len + 2 < CCHMAXPATH)
+        memcpy(fdlg.szFullFile + len, "\\*", 3);
+      else
+        memset(fdlg.szFullFile, 0, sizeof fdlg.szFullFile);
+    }
+  }
+
+  hwndDlg = WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &fdlg);
+  if (hwndDlg != NULLHANDLE && fdlg.lReturn == DID_OK) return fdlg.szFullFile;
+  return NULL;
 }

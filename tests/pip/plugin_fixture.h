@@ -25,9 +25,10 @@ struct Entries {
   PFNPIPXFER pipSend, pipReceive;
 };
 
-class PluginTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The plug-in loaded as a host loads it, with fresh records and a profile of its own.
+class LoadedPlugin {
+ public:
+  void Load() {
     char tmpl[] = "/tmp/piptest-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
@@ -51,12 +52,13 @@ class PluginTest : public ::testing::Test {
     ppp_.hmPlugDll = hmod_;
   }
 
-  void TearDown() override {
+  void Unload() {
     if (ppp_.PlugPrivate != nullptr) {
       pps_.PipVersion = PIP_VERSION;
       e_.pipCleanup(&pps_, &ppp_);
     }
     if (hmod_ != 0) DosFreeModule(hmod_);
+    hmod_ = 0;
     unsetenv("USER_INI");
     std::filesystem::remove_all(dir_);
   }
@@ -74,6 +76,12 @@ class PluginTest : public ::testing::Test {
   PIP_PLUG ppp_;
   std::string dir_;
   std::string ini_;
+};
+
+class PluginTest : public ::testing::Test, protected LoadedPlugin {
+ protected:
+  void SetUp() override { Load(); }
+  void TearDown() override { Unload(); }
 };
 
 }  // namespace piptest
