@@ -1,0 +1,110 @@
+// cli.cpp - command-line parsing for mirravane.
+#include "cli.h"
+
+#include <string_view>
+
+namespace mirravane {
+namespace {
+
+bool IsCommand(std::string_view word) {
+  return word == "send" || word == "setup" || word == "info" || word == "custom";
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: mirravane [OPTIONS] [COMMAND [ARGS]]\n"
+         "\n"
+         "A serial terminal that uploads text files through its ASCII upload plug-in.\n"
+         "\n"
+         "Commands:\n"
+         "  info           show the plug-in's identity, exports and current settings\n"
+         "  custom         press the plug-in's custom button\n"
+         "  send [FILE]    upload FILE (or choose it in the file dialog)\n"
+         "  setup          change the plug-in's options (delay, echo)\n"
+         "\n"
+         "Options:\n"
+         "  --pip PATH         load the plug-in from PATH instead of the program's own\n"
+         "                     plug-in folder\n"
+         "  --line LINE        the line: sim (a built-in echoing device, the default), pty,\n"
+         "                     a device such as /dev/ttyUSB0, tcp:HOST:PORT, exec:COMMAND\n"
+         "  --serial SETTINGS  speed and framing of a device, e.g. \"115200 8N1\"\n"
+         "  --flow FLOW        flow control of a device: none, rtscts, xonxoff\n"
+         "  --upload-dir DIR   folder the file dialog starts in (default: current folder)\n"
+         "  --binary           send files byte for byte (CR LF stays CR LF)\n"
+         "  --script FILE      act as the person at the screen from FILE (batch use)\n"
+         "  -h, --help         show this text\n"
+         "  --version          show the version\n"
+         "\n"
+         "Environment:\n"
+         "  USER_INI           the profile file (default ~/.config/mirravane/user.ini)\n";
+}
+
+bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error) {
+  auto value_of = [&](int& i, std::string_view name, std::string* out) {
+    std::string_view arg = argv[i];
+    if (arg.size() > name.size() && arg[name.size()] == '=') {
+      *out = std::string(arg.substr(name.size() + 1));
+      return true;
+    }
+    if (i + 1 >= argc) {
+      *error = std::string(name) + " needs a value";
+      return false;
+    }
+    *out = argv[++i];
+    return true;
+  };
+  auto is_option = [](std::string_view arg, std::string_view name) {
+    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                           arg[name.size()] == '=');
+  };
+
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    bool ok = true;
+    if (arg == "-h" || arg == "--help") {
+      options->help = true;
+    } else if (arg == "--version") {
+      options->version = true;
+    } else if (arg == "--binary") {
+      options->binary = true;
+    } else if (is_option(arg, "--pip")) {
+      ok = value_of(i, "--pip", &options->pip_path);
+    } else if (is_option(arg, "--line")) {
+      ok = value_of(i, "--line", &options->line);
+    } else if (is_option(arg, "--serial")) {
+      ok = value_of(i, "--serial", &options->serial);
+    } else if (is_option(arg, "--flow")) {
+      ok = value_of(i, "--flow", &options->flow);
+    } else if (is_option(arg, "--upload-dir")) {
+      ok = value_of(i, "--upload-dir", &options->upload_dir);
+    } else if (is_option(arg, "--script")) {
+      ok = value_of(i, "--script", &options->script);
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) options->args.emplace_back(argv[i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      *error = "unknown option " + std::string(arg) + " (see --help)";
+      return false;
+    } else if (options->command.empty() && options->args.empty()) {
+      if (!IsCommand(arg)) {
+        *error = "unknown command " + std::string(arg) + " (see --help)";
+        return false;
+      }
+      options->command = std::string(arg);
+    } else {
+      options->args.emplace_back(arg);
+    }
+    if (!ok) return false;
+  }
+  if (options->command != "send" && !options->args.empty()) {
+    *error = "unexpected argument " + options->args[0];
+    return false;
+  }
+  if (options->command == "send" && options->args.size() > 1) {
+    *error = "send takes one file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mirravane

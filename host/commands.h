@@ -1,0 +1,35 @@
+// commands.h - the batch commands of mirravane: each runs one plug-in call between pipInit and
+// pipCleanup and turns its outcome into an exit status and, on failure, one line of text.
+#pragma once
+
+#include <string>
+
+#include "cli.h"
+#include "plugin.h"
+#include "session.h"
+#include "windows.h"
+
+namespace mirravane {
+
+struct CommandResult {
+  int status = 0;       // the process's exit status
+  std::string message;  // one line for stderr when status != 0 (or a summary when 0)
+};
+
+struct HostContext {
+  const Options& options;
+  Plugin& plugin;
+  Session& session;
+  HostWindows& windows;
+};
+
+// Set by the SIGINT handler while an upload runs; polled once per pass.
+void InstallInterruptHandler();
+bool InterruptRequested();
+
+CommandResult RunSend(HostContext& host);
+CommandResult RunSetup(HostContext& host);
+CommandResult RunCustom(HostContext& host);
+CommandResult RunInfo(HostContext& host);
+
+}  // namespace mirravane

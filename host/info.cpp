@@ -1,0 +1,76 @@
+// info.cpp - `mirravane info`: what the plug-in says about itself, read as the host reads it.
+#include "info.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <os2ext.h>
+
+namespace mirravane {
+namespace {
+
+std::string Hex(const char* bytes, std::size_t max) {
+  std::string out;
+  for (std::size_t i = 0; i < max && bytes[i] != '\0'; ++i) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ",
+                  static_cast<unsigned char>(bytes[i]));
+    out += buf;
+  }
+  return out.empty() ? "(none)" : out;
+}
+
+std::string Text(const char* field, std::size_t size) {
+  std::size_t n = 0;
+  while (n < size && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
+
+// The ASCII plug-in's settings as its pipInit would load them: its 12-byte entry in the user
+// profile over the defaults (delay 20 ms, echo on). Read only; the host never writes them.
+std::string SettingsText() {
+  unsigned char block[12] = {20, 0, 0, 0, 1, 0, 0, 0};
+  ULONG cb = sizeof block;
+  BOOL found =
+      PrfQueryProfileData(HINI_USERPROFILE, "Mirravane PIPs", "Ascii by T.Wendlow", block, &cb);
+  std::int32_t delay;
+  std::uint32_t echo;
+  std::memcpy(&delay, block, 4);
+  std::memcpy(&echo, block + 4, 4);
+  std::string text = "delay " + std::to_string(delay) + " ms, echo " + (echo ? "on" : "off");
+  return text + (found ? " (from the user profile)" : " (defaults; nothing stored yet)");
+}
+
+}  // namespace
+
+void PrintPluginInfo(std::ostream& out, Plugin& plugin) {
+  const PIP_PLUG& p = plugin.plug();
+  char number[32];
+  out << "plug-in        " << plugin.file() << "\n";
+  if (const OS2MODULETABLE* table = Os2QueryModuleTable(plugin.module())) {
+    out << "module         " << table->name << "\n";
+    out << "module text    " << table->description << "\n";
+    out << "exports       ";
+    for (ULONG i = 0; i < table->cExports; ++i)
+      out << " " << table->exports[i].name << "@" << table->exports[i].ordinal;
+    out << "\n";
+  }
+  out << "name           " << Text(p.PlugName, sizeof p.PlugName) << "\n";
+  out << "description    " << Text(p.PlugDescription, sizeof p.PlugDescription) << "\n";
+  out << "custom button  " << Text(p.PlugCustomButton, sizeof p.PlugCustomButton) << "\n";
+  out << "auto upload    " << Hex(p.PlugAutoUpload, sizeof p.PlugAutoUpload) << "\n";
+  out << "auto download  " << Hex(p.PlugAutoDownload, sizeof p.PlugAutoDownload) << "\n";
+  std::snprintf(number, sizeof number, "%d", static_cast<int>(p.PlugType));
+  out << "type           " << number << "\n";
+  std::snprintf(number, sizeof number, "0x%04X", static_cast<unsigned>(p.PlugBits));
+  out << "flags          " << number << "\n";
+  std::snprintf(number, sizeof number, "0x%02X", static_cast<unsigned>(p.PlugPipVersion));
+  out << "version        " << number << "\n";
+  const OS2MODULETABLE* table = Os2QueryModuleTable(plugin.module());
+  if (table != nullptr && std::strcmp(table->name, "PIPASCII") == 0)
+    out << "settings       " << SettingsText() << "\n";
+}
+
+}  // namespace mirravane

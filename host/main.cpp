@@ -1,0 +1,131 @@
+// main.cpp - mirravane: loads the plug-in and runs the command the user asked for.
+//
+// Only this file exits: everything below returns errors, which become one line on stderr and
+// a non-zero exit status here. The line's settings are restored on every way out, signals
+// included.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "cli.h"
+#include "commands.h"
+#include "line/line.h"
+#include "plugin.h"
+#include "presentation.h"
+#include "session.h"
+#include "windows.h"
+
+namespace {
+
+int Fail(const std::string& message, int status = 1) {
+  std::cerr << "mirravane: " << message << "\n";
+  return status;
+}
+
+void OnFatalSignal(int sig) {
+  mirravane::RestoreAllLines();
+  mirravane::RestorePresentation();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void InstallFatalSignalHandlers() {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
+    struct sigaction sa = {};
+    sa.sa_handler = OnFatalSignal;
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(sig, &sa, nullptr);
+  }
+  signal(SIGPIPE, SIG_IGN);
+}
+
+// The line the command works on, parsed from --line, --serial and --flow.
+std::unique_ptr<mirravane::Line> OpenUserLine(const mirravane::Options& options,
+                                              std::string* error) {
+  mirravane::LineSettings settings;
+  if (!options.serial.empty() && !mirravane::ParseSerialSettings(options.serial, &settings, error))
+    return nullptr;
+  if (!options.flow.empty() && !mirravane::ParseFlowControl(options.flow, &settings.flow, error))
+    return nullptr;
+  std::optional<mirravane::LineSpec> spec = mirravane::ParseLineSpec(options.line, settings, error);
+  if (!spec) return nullptr;
+  std::unique_ptr<mirravane::Line> line = mirravane::OpenLine(*spec, error);
+  if (line && !line->AttachPath().empty())
+    std::cerr << "mirravane: " << line->Description() << ": attach to " << line->AttachPath()
+              << "\n";
+  return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mirravane;
+  Options options;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, &options, &error)) return Fail(error, 2);
+  if (options.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "mirravane 0.1.0\n";
+    return 0;
+  }
+  InstallFatalSignalHandlers();
+
+  Plugin plugin;
+  if (!plugin.Load(options.pip_path, &error)) return Fail(error);
+
+  std::unique_ptr<Line> line;
+  bool needs_line = options.command == "send" || options.command.empty();
+  if (needs_line && !(line = OpenUserLine(options, &error))) return Fail(error);
+
+  Presentation presentation;
+  if (!presentation.Start(options, &error)) return Fail(error);
+  HostWindows windows;
+  if (!windows.ok()) return Fail("the window system could not start");
+
+  SessionServices services;
+  services.info_message = [&](const char* text) {
+    presentation.InfoMessage(windows.frame(), text);
+  };
+  services.error_message = [&](const char* text) {
+    presentation.ErrorMessage(windows.frame(), text);
+  };
+  services.screen = [](std::uint8_t byte) { std::putchar(byte); };
+  services.pump_windows = [&] { windows.Pump(); };
+  Session session(std::move(services), line.get());
+  session.set_binary(options.binary);
+  PIP_SOCKET& pps = session.socket();
+  pps.hab = windows.hab();
+  pps.dlgHwndFrame = windows.frame();
+  char cwd[4096];
+  std::string upload =
+      options.upload_dir.empty() ? (getcwd(cwd, sizeof cwd) ? cwd : "/") : options.upload_dir;
+  if (!session.SetFolders(upload, upload, &error)) return Fail(error);
+
+  PIP_PLUG& ppp = plugin.plug();
+  if (ppp.pipIntro(&pps, &ppp) != 0) return Fail("the plug-in refused to introduce itself");
+
+  HostContext host{options, plugin, session, windows};
+  CommandResult result;
+  if (options.command == "info")
+    result = RunInfo(host);
+  else if (options.command == "custom")
+    result = RunCustom(host);
+  else if (options.command == "setup")
+    result = RunSetup(host);
+  else if (options.command == "send")
+    result = RunSend(host);
+  else
+    result = {1, "the interactive terminal is not available in this build; see --help"};
+
+  presentation.Stop();
+  if (result.status != 0) return Fail(result.message, result.status);
+  if (!result.message.empty() && options.command == "send")
+    std::cerr << "mirravane: " << result.message << "\n";
+  return 0;
+}

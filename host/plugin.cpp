@@ -1,0 +1,115 @@
+// plugin.cpp - loading a PIP and resolving its entry points.
+#include "plugin.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+#include <os2ext.h>
+
+namespace mirravane {
+
+const PluginEntry kPluginEntries[7] = {
+    {"pipCustom", 1}, {"pipSend", 2},    {"pipIntro", 3},   {"pipSetup", 4},
+    {"pipInit", 5},   {"pipReceive", 6}, {"pipCleanup", 7},
+};
+
+namespace {
+
+std::string ProgramFolder() {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string path(self, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+std::string LoadErrorText(APIRET rc) {
+  switch (rc) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_MOD_NOT_FOUND:
+      return "not found";
+    case ERROR_INVALID_NAME:
+      return "not an absolute path";
+    default:
+      return "cannot be loaded (error " + std::to_string(rc) + ")";
+  }
+}
+
+// An entry point as the platform's generic PFN, turned into its real type. The detour over
+// void(*)(void) is the sanctioned way to convert between unrelated function pointer types.
+template <typename F>
+F EntryCast(PFN pfn) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(pfn));
+}
+
+}  // namespace
+
+std::string PluginFolder() {
+  std::string folder = ProgramFolder();
+  return folder.empty() ? "" : folder + "/../lib/mirravane";
+}
+
+Plugin::~Plugin() {
+  if (module_ != 0) DosFreeModule(module_);
+}
+
+bool Plugin::Load(const std::string& path, std::string* error) {
+  std::string name = path;
+  if (name.empty()) {
+    DosSetExtLIBPATH(PluginFolder().c_str(), BEGIN_LIBPATH);
+    name = "pipascii";
+  } else {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) {
+      *error = "plug-in " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    name = resolved;
+  }
+  CHAR failed[512] = "";
+  APIRET rc = DosLoadModule(failed, sizeof failed, name.c_str(), &module_);
+  if (rc != NO_ERROR) {
+    std::string shown = path.empty() ? "pipascii in " + PluginFolder() : path;
+    *error = "plug-in " + shown + ": " + LoadErrorText(rc);
+    if (rc == ERROR_MOD_NOT_FOUND && failed[0] != '\0' && std::strcmp(failed, name.c_str()) != 0)
+      *error += std::string(" (") + failed + ")";
+    module_ = 0;
+    return false;
+  }
+  CHAR file[PATH_MAX] = "";
+  DosQueryModuleName(module_, sizeof file, file);
+  char real[PATH_MAX];
+  file_ = realpath(file, real) != nullptr ? real : file;
+
+  PFN entries[7] = {};
+  for (int i = 0; i < 7; ++i) {
+    const PluginEntry& e = kPluginEntries[i];
+    PFN by_ordinal = nullptr;
+    PFN by_name = nullptr;
+    if (DosQueryProcAddr(module_, e.ordinal, nullptr, &by_ordinal) != NO_ERROR ||
+        DosQueryProcAddr(module_, 0, e.name, &by_name) != NO_ERROR) {
+      *error = "plug-in " + file_ + ": no entry point " + e.name + " (ordinal " +
+               std::to_string(e.ordinal) + ")";
+      return false;
+    }
+    if (by_ordinal != by_name) {
+      *error = "plug-in " + file_ + ": ordinal " + std::to_string(e.ordinal) + " is not " + e.name;
+      return false;
+    }
+    entries[i] = by_ordinal;
+  }
+  plug_.hmPlugDll = module_;
+  plug_.pipCustom = EntryCast<PFNPIPCALL>(entries[0]);
+  plug_.pipSend = EntryCast<PFNPIPXFER>(entries[1]);
+  plug_.pipIntro = EntryCast<PFNPIPCALL>(entries[2]);
+  plug_.pipSetup = EntryCast<PFNPIPCALL>(entries[3]);
+  plug_.pipInit = EntryCast<PFNPIPCALL>(entries[4]);
+  plug_.pipReceive = EntryCast<PFNPIPXFER>(entries[5]);
+  plug_.pipCleanup = EntryCast<PFNPIPCALL>(entries[6]);
+  return true;
+}
+
+}  // namespace mirravane

@@ -1,0 +1,98 @@
+// presentation.cpp - backend selection and the host's message boxes.
+//
+// A script makes the headless backend the person at the screen; a failed script step ends the
+// program with the step's file:line, the line and terminal restored, since no one else could
+// answer the dialog it was waiting on.
+#include "presentation.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <headless.h>
+
+#include "line/line.h"
+
+namespace mirravane {
+
+struct Presentation::Impl {
+  std::unique_ptr<os2::headless::Driver> headless;
+  bool started = false;
+};
+
+Presentation::Presentation() : impl_(std::make_unique<Impl>()) {}
+Presentation::~Presentation() { Stop(); }
+
+namespace {
+
+bool NeedsPerson(const Options& options) {
+  return options.command.empty() || options.command == "setup" ||
+         (options.command == "send" && options.args.empty());
+}
+
+}  // namespace
+
+bool Presentation::Start(const Options& options, std::string* error) {
+  if (!options.script.empty()) {
+    std::ifstream in(options.script, std::ios::binary);
+    if (!in) {
+      *error = "cannot read the script " + options.script;
+      return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    impl_->headless = std::make_unique<os2::headless::Driver>();
+    impl_->headless->SetFailureHandler([](const std::string& message) {
+      std::fprintf(stderr, "mirravane: script: %s\n", message.c_str());
+      RestoreAllLines();
+      std::fflush(stdout);
+      std::_Exit(1);
+    });
+    if (!impl_->headless->LoadScript(text.str(), options.script, error)) return false;
+    os2::present::SetPresentationBackend(impl_->headless.get());
+    impl_->started = true;
+    interactive_ = true;
+    return true;
+  }
+  if (NeedsPerson(options)) {
+    if (options.command == "setup")
+      *error = "setup shows a dialog: run it on a terminal or give a --script";
+    else if (options.command == "send")
+      *error = "send without a FILE opens the file dialog: run it on a terminal or give a --script";
+    else
+      *error = "the interactive terminal needs a terminal on standard input and output";
+    return false;
+  }
+  interactive_ = false;
+  return true;
+}
+
+void Presentation::Stop() {
+  if (!impl_->started) return;
+  impl_->started = false;
+  os2::present::SetPresentationBackend(nullptr);
+}
+
+void Presentation::InfoMessage(HWND owner, const char* text) {
+  if (!interactive_) {
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+    return;
+  }
+  WinMessageBox(HWND_DESKTOP, owner, text, "Mirravane", 0, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+}
+
+void Presentation::ErrorMessage(HWND owner, const char* text) {
+  if (!interactive_) {
+    std::fprintf(stderr, "%s\n", text);
+    return;
+  }
+  WinMessageBox(HWND_DESKTOP, owner, text, "Mirravane", 0, MB_OK | MB_ERROR | MB_MOVEABLE);
+}
+
+void RestorePresentation() noexcept {}
+
+}  // namespace mirravane

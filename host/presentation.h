@@ -1,0 +1,43 @@
+// presentation.h - who stands in for the person at the screen: a terminal, a script, or nobody.
+//
+// With a --script the headless backend acts out the script's steps; on a terminal (issue of the
+// interactive program) the tty backend draws; with neither, dialogs cannot be answered, so the
+// host says so instead of waiting, and messages go to standard output.
+#pragma once
+
+#include <os2.h>
+
+#include <memory>
+#include <string>
+
+#include "cli.h"
+
+namespace mirravane {
+
+class Presentation {
+ public:
+  Presentation();
+  ~Presentation();
+  Presentation(const Presentation&) = delete;
+  Presentation& operator=(const Presentation&) = delete;
+
+  // Chooses and starts the backend for the command in options; false with a message.
+  bool Start(const Options& options, std::string* error);
+  void Stop();
+
+  // Whether a person (or a script) can answer a dialog.
+  bool interactive() const { return interactive_; }
+
+  void InfoMessage(HWND owner, const char* text);
+  void ErrorMessage(HWND owner, const char* text);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool interactive_ = false;
+};
+
+// Restores the terminal if a drawing backend changed it. Async-signal-safe.
+void RestorePresentation() noexcept;
+
+}  // namespace mirravane

@@ -1,0 +1,37 @@
+// receive_buffer.cpp - a ring of bytes.
+#include "receive_buffer.h"
+
+#include <algorithm>
+
+namespace mirravane {
+
+std::span<std::uint8_t> ReceiveBuffer::WritableSpan() {
+  if (room() == 0) return {};
+  std::size_t tail = (head_ + size_) % data_.size();
+  // Not full here, so tail == head_ only when empty.
+  std::size_t contiguous = tail >= head_ ? data_.size() - tail : head_ - tail;
+  return {data_.data() + tail, std::min(contiguous, room())};
+}
+
+void ReceiveBuffer::Commit(std::size_t n) { size_ += std::min(n, room()); }
+
+void ReceiveBuffer::Push(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    std::span<std::uint8_t> space = WritableSpan();
+    if (space.empty()) return;
+    std::size_t n = std::min(space.size(), bytes.size());
+    std::copy_n(bytes.begin(), n, space.begin());
+    Commit(n);
+    bytes = bytes.subspan(n);
+  }
+}
+
+int ReceiveBuffer::Pop() {
+  if (size_ == 0) return -1;
+  int b = data_[head_];
+  head_ = (head_ + 1) % data_.size();
+  --size_;
+  return b;
+}
+
+}  // namespace mirravane

@@ -1,0 +1,193 @@
+// remote_screen.cpp - libvterm 0.1 behind RemoteScreen.
+#include "remote_screen.h"
+
+#include <os2.h>
+#include <vterm.h>
+
+namespace mirravane {
+namespace {
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+VTermModifier Modifiers(unsigned kc) {
+  int mod = VTERM_MOD_NONE;
+  if (kc & KC_SHIFT) mod |= VTERM_MOD_SHIFT;
+  if (kc & KC_CTRL) mod |= VTERM_MOD_CTRL;
+  if (kc & KC_ALT) mod |= VTERM_MOD_ALT;
+  return static_cast<VTermModifier>(mod);
+}
+
+int ColorIndex(const VTermColor& c, bool fg) {
+  if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+  return -1;  // direct colours are shown in the default colour
+}
+
+}  // namespace
+
+// libvterm's callbacks, with the screen as their user pointer.
+struct RemoteScreenCallbacks {
+  static void OnOutput(const char* s, std::size_t len, void* user) {
+    auto* self = static_cast<RemoteScreen*>(user);
+    if (self->reply_) self->reply_(s, len);
+  }
+  static int OnDamage(VTermRect, void* user) {
+    static_cast<RemoteScreen*>(user)->damaged_ = true;
+    return 1;
+  }
+};
+
+RemoteScreen::RemoteScreen(int rows, int cols) : rows_(rows), cols_(cols) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &RemoteScreenCallbacks::OnOutput, this);
+  screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = {&RemoteScreenCallbacks::OnDamage,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr};
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+RemoteScreen::~RemoteScreen() { vterm_free(vt_); }
+
+void RemoteScreen::Write(const void* bytes, std::size_t n) {
+  if (n == 0) return;
+  vterm_input_write(vt_, static_cast<const char*>(bytes), n);
+  vterm_screen_flush_damage(screen_);
+}
+
+void RemoteScreen::Resize(int rows, int cols) {
+  if (rows < 1 || cols < 1 || (rows == rows_ && cols == cols_)) return;
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  damaged_ = true;
+}
+
+ScreenCell RemoteScreen::Cell(int row, int col) const {
+  ScreenCell out;
+  VTermScreenCell cell;
+  VTermPos pos{row, col};
+  if (!vterm_screen_get_cell(screen_, pos, &cell)) return out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+    AppendUtf8(out.text, cell.chars[i]);
+  if (out.text.empty() && cell.width > 0) out.text = " ";
+  out.width = cell.width;
+  out.bold = cell.attrs.bold;
+  out.underline = cell.attrs.underline != 0;
+  out.reverse = cell.attrs.reverse;
+  out.fg = ColorIndex(cell.fg, true);
+  out.bg = ColorIndex(cell.bg, false);
+  return out;
+}
+
+void RemoteScreen::CursorPos(int* row, int* col) const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  *row = pos.row;
+  *col = pos.col;
+}
+
+std::string RemoteScreen::RowText(int row) const {
+  std::string text;
+  for (int col = 0; col < cols_; ++col) {
+    ScreenCell c = Cell(row, col);
+    text += c.width == 0 ? "" : c.text;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void RemoteScreen::TypeChar(std::uint32_t ch, unsigned modifiers) {
+  vterm_keyboard_unichar(vt_, ch, Modifiers(modifiers & ~KC_SHIFT));
+}
+
+void RemoteScreen::TypeKey(unsigned vk, unsigned modifiers) {
+  VTermKey key = VTERM_KEY_NONE;
+  switch (vk) {
+    case VK_NEWLINE:
+    case VK_ENTER:
+      key = VTERM_KEY_ENTER;
+      break;
+    case VK_TAB:
+      key = VTERM_KEY_TAB;
+      break;
+    case VK_BACKTAB:
+      key = VTERM_KEY_TAB;
+      modifiers |= KC_SHIFT;
+      break;
+    case VK_BACKSPACE:
+      key = VTERM_KEY_BACKSPACE;
+      break;
+    case VK_ESC:
+      key = VTERM_KEY_ESCAPE;
+      break;
+    case VK_UP:
+      key = VTERM_KEY_UP;
+      break;
+    case VK_DOWN:
+      key = VTERM_KEY_DOWN;
+      break;
+    case VK_LEFT:
+      key = VTERM_KEY_LEFT;
+      break;
+    case VK_RIGHT:
+      key = VTERM_KEY_RIGHT;
+      break;
+    case VK_INSERT:
+      key = VTERM_KEY_INS;
+      break;
+    case VK_DELETE:
+      key = VTERM_KEY_DEL;
+      break;
+    case VK_HOME:
+      key = VTERM_KEY_HOME;
+      break;
+    case VK_END:
+      key = VTERM_KEY_END;
+      break;
+    case VK_PAGEUP:
+      key = VTERM_KEY_PAGEUP;
+      break;
+    case VK_PAGEDOWN:
+      key = VTERM_KEY_PAGEDOWN;
+      break;
+    case VK_SPACE:
+      vterm_keyboard_unichar(vt_, ' ', Modifiers(modifiers));
+      return;
+    default:
+      return;
+  }
+  vterm_keyboard_key(vt_, key, Modifiers(modifiers));
+}
+
+bool RemoteScreen::TakeDamage() {
+  bool was = damaged_;
+  damaged_ = false;
+  return was;
+}
+
+}  // namespace mirravane

@@ -1,0 +1,257 @@
+// session.cpp - PIP_SOCKET and its services.
+#include "session.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <os2ext.h>
+
+#include "line/line.h"
+
+namespace mirravane {
+namespace {
+
+Session* g_current = nullptr;
+
+// How long a write may make no progress while the receive buffer is full before the host shows
+// the waiting bytes on the screen to let the remote side go on.
+constexpr int kStallMs = 200;
+
+void APIENTRY InfoMsg(PSZ text) {
+  if (g_current && g_current->services().info_message)
+    g_current->services().info_message(text != nullptr ? text : "");
+}
+void APIENTRY ErrorMsg(PSZ text) {
+  if (g_current && g_current->services().error_message)
+    g_current->services().error_message(text != nullptr ? text : "");
+}
+void APIENTRY ConPutChar(CHAR ch) {
+  if (g_current && g_current->services().screen)
+    g_current->services().screen(static_cast<std::uint8_t>(ch));
+}
+void APIENTRY ConPutData(PVOID data, ULONG cb) {
+  for (ULONG i = 0; i < cb; ++i) ConPutChar(static_cast<const CHAR*>(data)[i]);
+}
+LONG APIENTRY SerQueryAvail() {
+  return g_current ? static_cast<LONG>(g_current->received().size()) : 0;
+}
+LONG APIENTRY SerGetChar() {
+  int b = g_current ? g_current->received().Pop() : -1;
+  return b < 0 ? 256 : b;
+}
+LONG APIENTRY SerTimedGetChar(ULONG msec) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(msec);
+  while (g_current && g_current->received().empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    g_current->CoreLoop();
+    if (g_current->received().empty()) DosSleep(1);
+  }
+  return SerGetChar();
+}
+void APIENTRY SerPutChar(CHAR ch) {
+  if (g_current) g_current->PutChar(static_cast<std::uint8_t>(ch));
+}
+void APIENTRY SerPutData(PVOID data, ULONG cb) {
+  for (ULONG i = 0; i < cb; ++i)
+    if (!g_current || !g_current->PutChar(static_cast<const std::uint8_t*>(data)[i])) return;
+}
+void APIENTRY SerUngetData(PVOID, ULONG) {}
+void APIENTRY SerPutBrk() {
+  if (g_current && g_current->line()) g_current->line()->SendBreak();
+}
+FILE* APIENTRY Fopen(PCSZ name, PCSZ mode, LONG) {
+  // Plug-ins read files here; writing through the host is not offered.
+  if (!g_current || name == nullptr || mode == nullptr || mode[0] != 'r' ||
+      std::strchr(mode, '+') != nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return g_current->OpenStream(name);
+}
+LONG APIENTRY Fclose(FILE* f) {
+  if (f == nullptr) return -1;
+  if (g_current) g_current->CloseStream(f);
+  return std::fclose(f);
+}
+LONG APIENTRY Fseek(FILE* f, LONG offset, LONG origin) { return std::fseek(f, offset, origin); }
+LONG APIENTRY Ftell(FILE* f) { return static_cast<LONG>(std::ftell(f)); }
+LONG APIENTRY Fwrite(PVOID, ULONG, ULONG, FILE*) { return 0; }
+LONG APIENTRY Fread(PVOID buffer, ULONG size, ULONG count, FILE* f) {
+  return static_cast<LONG>(std::fread(buffer, size, count, f));
+}
+LONG APIENTRY Fgetc(FILE* f) { return std::fgetc(f); }
+void APIENTRY CoreLoopService() {
+  if (g_current) g_current->CoreLoop();
+}
+void APIENTRY SerSetParm(PVOID) {}
+void APIENTRY SerQueryParm(PVOID) {}
+PVOID APIENTRY TransferWin(ULONG, PVOID) { return nullptr; }
+
+void CopyField(CHAR (&field)[CCHMAXPATH], const char* text) {
+  std::memset(field, 0, sizeof field);
+  std::size_t n = std::min(std::strlen(text), sizeof field - 1);
+  std::memcpy(field, text, n);
+}
+
+}  // namespace
+
+Session::Session(SessionServices services, Line* line)
+    : services_(std::move(services)), line_(line) {
+  socket_.PipVersion = PIP_VERSION;
+  socket_.ulBaud = line != nullptr ? line->Baud() : 0;
+  socket_.ioConPutChar = ConPutChar;
+  socket_.ioConPutData = ConPutData;
+  socket_.ioSerQueryAvail = SerQueryAvail;
+  socket_.ioSerGetChar = SerGetChar;
+  socket_.ioSerTimedGetChar = SerTimedGetChar;
+  socket_.ioSerPutChar = SerPutChar;
+  socket_.ioSerPutData = SerPutData;
+  socket_.ioSerUngetData = SerUngetData;
+  socket_.ioSerPutBrk = SerPutBrk;
+  socket_.dlgErrorMsg = ErrorMsg;
+  socket_.dlgInfoMsg = InfoMsg;
+  socket_.fopen = Fopen;
+  socket_.fclose = Fclose;
+  socket_.fseek = Fseek;
+  socket_.ftell = Ftell;
+  socket_.fwrite = Fwrite;
+  socket_.fread = Fread;
+  socket_.fgetc = Fgetc;
+  socket_.CoreLoop = CoreLoopService;
+  socket_.ioSerSetParm = SerSetParm;
+  socket_.ioSerQueryParm = SerQueryParm;
+  socket_.dlgTransferWin = TransferWin;
+  g_current = this;
+}
+
+Session::~Session() {
+  if (g_current == this) g_current = nullptr;
+}
+
+Session* Session::Current() { return g_current; }
+
+bool Session::SetFolders(const std::string& upload, const std::string& download,
+                         std::string* error) {
+  CHAR up[CCHMAXPATH], down[CCHMAXPATH];
+  if (Os2PathFromLinux(upload.c_str(), up, sizeof up) != NO_ERROR) {
+    *error = "upload folder " + upload + " cannot be named on the platform's drives";
+    return false;
+  }
+  if (Os2PathFromLinux(download.c_str(), down, sizeof down) != NO_ERROR) {
+    *error = "download folder " + download + " cannot be named on the platform's drives";
+    return false;
+  }
+  CopyField(socket_.szUploadDir, up);
+  CopyField(socket_.szDownloadDir, down);
+  return true;
+}
+
+void Session::FillFromLine() {
+  if (line_ == nullptr || line_failed()) return;
+  while (rx_.room() > 0) {
+    std::span<std::uint8_t> space = rx_.WritableSpan();
+    LineIo io = line_->Read(std::as_writable_bytes(space));
+    if (io.ended()) {
+      FailLine(line_->Explain(io));
+      return;
+    }
+    if (io.count == 0) return;
+    rx_.Commit(io.count);
+  }
+}
+
+void Session::CoreLoop() {
+  FillFromLine();
+  if (cancel_requested_ && !cancelled_) {
+    cancelled_ = true;
+    CloseTransferWindows(false);
+  }
+  if (services_.pump_windows) services_.pump_windows();
+  if (services_.after_pass) services_.after_pass();
+}
+
+bool Session::PutChar(std::uint8_t byte) {
+  if (line_ == nullptr || line_failed()) return false;
+  for (;;) {
+    LineIo io = line_->WriteByte(byte, kStallMs);
+    if (io.ok() && io.count == 1) {
+      ++bytes_sent_;
+      return true;
+    }
+    if (io.status != LineStatus::kTimedOut) {
+      FailLine(line_->Explain(io));
+      return false;
+    }
+    // The line takes nothing. Keep reading so the remote side is never blocked by us; when our
+    // buffer is full, its oldest bytes go to the screen rather than being lost.
+    FillFromLine();
+    if (line_failed()) return false;
+    if (rx_.room() == 0) {
+      for (int i = 0; i < 4096 && !rx_.empty(); ++i) {
+        int b = rx_.Pop();
+        if (services_.screen) services_.screen(static_cast<std::uint8_t>(b));
+      }
+    }
+  }
+}
+
+void Session::DrainToScreen(int quiet_ms) {
+  auto show_all = [&] {
+    for (int b = rx_.Pop(); b >= 0; b = rx_.Pop())
+      if (services_.screen) services_.screen(static_cast<std::uint8_t>(b));
+  };
+  show_all();
+  if (line_ == nullptr) return;
+  while (!line_failed()) {
+    pollfd p{line_->Fd(), POLLIN, 0};
+    if (poll(&p, 1, quiet_ms) <= 0) break;
+    FillFromLine();
+    if (rx_.empty()) break;
+    show_all();
+  }
+}
+
+void Session::FailLine(const std::string& message) {
+  if (line_failed()) return;
+  line_error_ = message.empty() ? "the line failed" : message;
+  CloseTransferWindows(true);
+}
+
+// The plug-in's windows are top-level windows owned by the host's frame. A failed line destroys
+// them (the plug-in stops when its window is gone); a cancel presses their Cancel.
+void Session::CloseTransferWindows(bool destroy) {
+  HWND frame = socket_.dlgHwndFrame;
+  for (HWND hwnd = WinQueryWindow(HWND_DESKTOP, QW_TOP); hwnd != NULLHANDLE;) {
+    HWND next = WinQueryWindow(hwnd, QW_NEXT);
+    if (hwnd != frame && WinQueryWindow(hwnd, QW_OWNER) == frame) {
+      if (destroy)
+        WinDestroyWindow(hwnd);
+      else
+        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, 0));
+    }
+    hwnd = next;
+  }
+}
+
+FILE* Session::OpenStream(const char* platform_name) {
+  char linux_path[4096];
+  stream_opened_ = false;
+  opened_name_ = platform_name;
+  if (Os2PathToLinux(platform_name, linux_path, sizeof linux_path) != NO_ERROR) {
+    open_error_ = ENOENT;
+    errno = ENOENT;
+    return nullptr;
+  }
+  FILE* f = OpenTextStream(linux_path, binary_, &stream_);
+  open_error_ = f == nullptr ? errno : 0;
+  stream_opened_ = f != nullptr;
+  return f;
+}
+
+void Session::CloseStream(FILE*) {}
+
+}  // namespace mirravane

@@ -1,0 +1,101 @@
+// session.h - the host's side of a plug-in call: its PIP_SOCKET and the services behind it.
+//
+// The services in PIP_SOCKET are plain functions without a user pointer, so they reach the
+// running session through one pointer owned here; a session installs itself for its lifetime.
+// Only one session exists at a time, on the thread that calls the plug-in.
+//
+// The session owns the receive buffer the plug-in drains and watches the line: a line that
+// fails closes the plug-in's windows (which is how the plug-in learns to stop) and is reported
+// by the caller afterwards. Received bytes are never dropped: what the plug-in does not take
+// is shown on the terminal screen when it would otherwise block the remote side.
+#pragma once
+
+#include <pip.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "receive_buffer.h"
+#include "text_stream.h"
+
+namespace mirravane {
+
+class Line;
+
+// What a session's services do beyond the line; each may be left empty.
+struct SessionServices {
+  std::function<void(const char*)> info_message;
+  std::function<void(const char*)> error_message;
+  // The terminal screen: one received (or echoed) byte to show.
+  std::function<void(std::uint8_t)> screen;
+  // One non-blocking pass of the window system (input and queued messages).
+  std::function<void()> pump_windows;
+  // Called at the end of every CoreLoop pass, e.g. to draw progress.
+  std::function<void()> after_pass;
+};
+
+class Session {
+ public:
+  Session(SessionServices services, Line* line);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session();
+
+  PIP_SOCKET& socket() { return socket_; }
+  SessionServices& services() { return services_; }
+  Line* line() { return line_; }
+  ReceiveBuffer& received() { return rx_; }
+
+  // Sets the upload and download folders from Linux paths, shown in the platform's syntax.
+  bool SetFolders(const std::string& upload, const std::string& download, std::string* error);
+  // --binary: files are streamed byte for byte instead of as text.
+  void set_binary(bool binary) { binary_ = binary; }
+
+  // One pass of the host's loop: the line into the receive buffer, the windows, progress.
+  void CoreLoop();
+  // Sends one byte; false when the line has failed (the failure is kept in line_error()).
+  bool PutChar(std::uint8_t byte);
+  // Moves everything waiting (and what the line delivers within quiet_ms) to the screen.
+  void DrainToScreen(int quiet_ms);
+
+  // Asks the plug-in to stop as its Cancel button would (safe from a signal handler's flag).
+  void RequestCancel() { cancel_requested_ = true; }
+  bool cancelled() const { return cancelled_; }
+
+  const std::string& line_error() const { return line_error_; }
+  bool line_failed() const { return !line_error_.empty(); }
+  std::uint64_t bytes_sent() const { return bytes_sent_; }
+
+  // The stream the plug-in opened last, and what became of it.
+  const StreamProgress& stream() const { return stream_; }
+  bool stream_opened() const { return stream_opened_; }
+  int open_error() const { return open_error_; }
+  const std::string& opened_name() const { return opened_name_; }
+  FILE* OpenStream(const char* platform_name);
+  void CloseStream(FILE* f);
+
+  static Session* Current();
+
+ private:
+  void FillFromLine();
+  void FailLine(const std::string& message);
+  void CloseTransferWindows(bool destroy);
+
+  PIP_SOCKET socket_{};
+  SessionServices services_;
+  Line* line_;
+  ReceiveBuffer rx_;
+  bool binary_ = false;
+  volatile bool cancel_requested_ = false;
+  bool cancelled_ = false;
+  std::string line_error_;
+  std::uint64_t bytes_sent_ = 0;
+  StreamProgress stream_;
+  bool stream_opened_ = false;
+  int open_error_ = 0;
+  std::string opened_name_;
+};
+
+}  // namespace mirravane

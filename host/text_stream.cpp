@@ -1,0 +1,126 @@
+// text_stream.cpp - a read-only cookie stream with CR LF -> LF translation.
+//
+// The translation keeps one byte of look-ahead: a CR at the end of a block is held back until
+// the next block shows whether an LF follows. A lone CR stays a CR. Nothing else changes.
+#include "text_stream.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirravane {
+namespace {
+
+struct Cookie {
+  int fd = -1;
+  bool binary = false;
+  bool held_cr = false;  // a CR read at the end of the last block, not yet delivered
+  bool eof = false;
+  int error = 0;
+  StreamProgress* progress = nullptr;
+  unsigned char buf[16384];
+  unsigned char out[sizeof buf + 1];  // translated bytes not yet delivered
+  std::size_t out_pos = 0;
+  std::size_t out_len = 0;
+};
+
+ssize_t ReadRaw(Cookie* c, unsigned char* out, std::size_t n) {
+  for (;;) {
+    ssize_t got = read(c->fd, out, n);
+    if (got >= 0) {
+      if (got == 0) {
+        c->eof = true;
+        if (c->progress) c->progress->at_end = true;
+      } else if (c->progress) {
+        c->progress->read_bytes += static_cast<std::uint64_t>(got);
+      }
+      return got;
+    }
+    if (errno != EINTR) {
+      c->error = errno;
+      if (c->progress) c->progress->error = errno;
+      return -1;
+    }
+  }
+}
+
+// Translates the next raw block into c->out; false at the end of the file or on an error.
+bool Refill(Cookie* c) {
+  c->out_pos = c->out_len = 0;
+  while (c->out_len == 0) {
+    if (c->eof) {
+      if (!c->held_cr) return false;
+      c->held_cr = false;
+      c->out[c->out_len++] = '\r';
+      return true;
+    }
+    ssize_t got = ReadRaw(c, c->buf, sizeof c->buf);
+    if (got < 0) return false;
+    std::size_t n = static_cast<std::size_t>(got);
+    for (std::size_t i = 0; i < n; ++i) {
+      unsigned char b = c->buf[i];
+      if (c->held_cr) {
+        c->held_cr = false;
+        if (b != '\n') c->out[c->out_len++] = '\r';  // a lone CR stays
+      }
+      if (b == '\r') {
+        c->held_cr = true;  // decided by the byte after it
+        continue;
+      }
+      c->out[c->out_len++] = b;
+    }
+  }
+  return true;
+}
+
+ssize_t CookieRead(void* cookie, char* out, std::size_t size) {
+  auto* c = static_cast<Cookie*>(cookie);
+  if (c->binary) return ReadRaw(c, reinterpret_cast<unsigned char*>(out), size);
+  if (c->out_pos == c->out_len && !Refill(c)) return c->error != 0 ? -1 : 0;
+  std::size_t n = std::min(size, c->out_len - c->out_pos);
+  std::memcpy(out, c->out + c->out_pos, n);
+  c->out_pos += n;
+  return static_cast<ssize_t>(n);
+}
+
+int CookieClose(void* cookie) {
+  std::unique_ptr<Cookie> c(static_cast<Cookie*>(cookie));
+  return close(c->fd);
+}
+
+}  // namespace
+
+FILE* OpenTextStream(const char* linux_path, bool binary, StreamProgress* progress) {
+  int fd = open(linux_path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    close(fd);
+    errno = e;
+    return nullptr;
+  }
+  auto cookie = std::make_unique<Cookie>();
+  cookie->fd = fd;
+  cookie->binary = binary;
+  cookie->progress = progress;
+  if (progress != nullptr) {
+    *progress = StreamProgress{};
+    progress->file_bytes = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  }
+  cookie_io_functions_t io = {CookieRead, nullptr, nullptr, CookieClose};
+  FILE* f = fopencookie(cookie.get(), "r", io);
+  if (f == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  cookie.release();
+  return f;
+}
+
+}  // namespace mirravane

@@ -1,0 +1,25 @@
+// text_stream.h - the streams the host's fopen hands to a plug-in.
+//
+// A plug-in tests the stream with its own feof, so the stream must be a FILE of the C library
+// both share: a cookie stream (fopencookie) over the file, which in text mode reads CR LF as LF
+// the way the original platform's text streams do, and in binary mode passes bytes unchanged.
+// The stream counts the bytes taken from the file so the host can show progress.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace mirravane {
+
+struct StreamProgress {
+  std::uint64_t file_bytes = 0;  // size of the file when opened
+  std::uint64_t read_bytes = 0;  // bytes taken from the file so far
+  bool at_end = false;           // the file was read to its end (not a read error)
+  int error = 0;                 // errno of a read error, 0 if none
+};
+
+// Opens `linux_path` for reading; `binary` keeps CR LF. `progress` (may be null) is updated as
+// the stream is read and must outlive it. Returns null with errno set on failure.
+FILE* OpenTextStream(const char* linux_path, bool binary, StreamProgress* progress);
+
+}  // namespace mirravane

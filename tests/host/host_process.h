@@ -1,0 +1,28 @@
+// host_process.h - runs the real mirravane program as a child process and collects its exit
+// status and output, the way a user or a script meets it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hosttest {
+
+struct Result {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs bin/mirravane with `args`, `env` entries ("NAME=value") added to the environment and
+// `input` on stdin; gives up after timeout_s seconds (the child is killed, status -1).
+Result RunHost(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               const std::string& input = "", int timeout_s = 60);
+
+// As RunHost, sending `sig` to the program `after_ms` milliseconds after it started.
+Result RunHostWithSignal(const std::vector<std::string>& args,
+                         const std::vector<std::string>& env, int sig, int after_ms,
+                         int timeout_s = 60);
+
+std::string HostPath();
+
+}  // namespace hosttest

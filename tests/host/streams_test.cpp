@@ -1,0 +1,87 @@
+// streams_test.cpp - the host's own parts behind the plug-in's services: the text stream its
+// fopen returns, the receive buffer and the progress line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "progress_meter.h"
+#include "receive_buffer.h"
+#include "text_stream.h"
+
+namespace mirravane {
+namespace {
+
+std::string ReadAll(FILE* f) {
+  std::string out;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) out += static_cast<char>(c);
+  EXPECT_TRUE(std::feof(f)) << "the end is seen by the shared C library's feof";
+  return out;
+}
+
+TEST(TextStream, CrLfBecomesLfInTextModeOnly) {
+  struct Row {
+    std::string file, text, binary;
+  };
+  std::string big(40000, 'a');
+  big[16383] = '\r';  // a CR LF pair split across the stream's read blocks
+  big[16384] = '\n';
+  std::string big_text = big;
+  big_text.erase(16383, 1);
+  const Row rows[] = {
+      {"a\r\nb\r\n", "a\nb\n", "a\r\nb\r\n"},
+      {"lone\rcr\r", "lone\rcr\r", "lone\rcr\r"},
+      {"\r\r\n\n", "\r\n\n", "\r\r\n\n"},
+      {"", "", ""},
+      {std::string("\0\x1a\xff\r", 4), std::string("\0\x1a\xff\r", 4),
+       std::string("\0\x1a\xff\r", 4)},
+      {big, big_text, big},
+  };
+  std::string path = std::filesystem::temp_directory_path() / "mirravane-stream-test";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file.substr(0, 20));
+    std::ofstream(path, std::ios::binary) << row.file;
+    for (bool binary : {false, true}) {
+      StreamProgress progress;
+      FILE* f = OpenTextStream(path.c_str(), binary, &progress);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(progress.file_bytes, row.file.size());
+      EXPECT_EQ(ReadAll(f), binary ? row.binary : row.text);
+      EXPECT_TRUE(progress.at_end);
+      EXPECT_EQ(progress.read_bytes, row.file.size());
+      EXPECT_EQ(std::fclose(f), 0);
+    }
+  }
+  std::filesystem::remove(path);
+  EXPECT_EQ(OpenTextStream("/nonexistent/file", false, nullptr), nullptr);
+  EXPECT_EQ(OpenTextStream("/tmp", false, nullptr), nullptr) << "a folder is not a file";
+}
+
+TEST(ReceiveBuffer, KeepsOrderAcrossTheWrapAndStopsWhenFull) {
+  ReceiveBuffer rx(8);
+  std::uint8_t bytes[12];
+  for (int i = 0; i < 12; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  rx.Push({bytes, 6});
+  EXPECT_EQ(rx.Pop(), 0);
+  EXPECT_EQ(rx.Pop(), 1);
+  rx.Push({bytes + 6, 6});  // wraps; room for 4 only
+  EXPECT_EQ(rx.size(), 8u);
+  EXPECT_EQ(rx.room(), 0u);
+  for (int want : {2, 3, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(rx.Pop(), want);
+  EXPECT_EQ(rx.Pop(), -1);
+}
+
+TEST(ProgressMeter, LineShowsCountPercentRateAndEta) {
+  ProgressMeter meter(nullptr, "up.txt", 1000);
+  auto start = ProgressMeter::Clock::now();
+  std::string line = meter.Line(250, start + std::chrono::seconds(5));
+  EXPECT_EQ(line.substr(0, 31), "up.txt  250/1000 bytes  25%  50");
+  EXPECT_NE(line.find("ETA 0:15"), std::string::npos) << line;
+  ProgressMeter unknown(nullptr, "pipe", 0);
+  EXPECT_EQ(unknown.Line(0, start).substr(0, 13), "pipe  0 bytes");
+}
+
+}  // namespace
+}  // namespace mirravane
