@@ -1,0 +1,319 @@
+// tty_backend.cpp - the tty backend: pacing, the draw pass, input batches, waiting.
+//
+// Waiting polls the terminal and a self-pipe. The pipe is written (once until drained) by
+// Wake, and by Invalidate while a wait is in progress, so a change made by another thread
+// gets drawn on time even while the drawing thread sleeps in WaitInput. waiting_ is set
+// before the pacer is asked how long to sleep, and Invalidate marks the pacer before reading
+// waiting_, so a change is never missed between the two.
+#include "tty_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "tty_layout.h"
+
+namespace os2::tty {
+namespace {
+
+constexpr std::size_t kMaxBatch = 512;
+
+int MinTimeout(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return std::min(a, b);
+}
+
+}  // namespace
+
+TtyBackend::TtyBackend() : TtyBackend(Options{}) {}
+
+TtyBackend::TtyBackend(Options options)
+    : options_(std::move(options)),
+      pacer_(options_.clock, options_.redraw_interval),
+      renderer_(Theme::Colour(true)) {
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_read_ = fds[0];
+    wake_write_ = fds[1];
+  }
+  canvas_.Resize(rows_.load(), cols_.load());
+}
+
+TtyBackend::~TtyBackend() {
+  Stop();
+  if (wake_read_ >= 0) ::close(wake_read_);
+  if (wake_write_ >= 0) ::close(wake_write_);
+}
+
+APIRET TtyBackend::Start(std::string* error) {
+  std::lock_guard lock(mutex_);
+  if (terminal_) return NO_ERROR;
+  std::string why;
+  terminal_ = Terminal::Open(options_.terminal, &why);
+  if (!terminal_) {
+    if (error != nullptr) *error = why;
+    return ERROR_NOT_READY;
+  }
+  bool unicode = terminal_->unicode();
+  renderer_.set_theme(terminal_->colours() >= 8 ? Theme::Colour(unicode) : Theme::Mono(unicode));
+  rows_.store(terminal_->rows());
+  cols_.store(terminal_->cols());
+  canvas_.Resize(terminal_->rows(), terminal_->cols());
+  shown_valid_ = false;
+  signal_terminal_.store(terminal_.get());
+  input_fd_.store(terminal_->input_fd());
+  started_.store(true);
+  pacer_.Drawn();
+  RedrawLocked();
+  return NO_ERROR;
+}
+
+void TtyBackend::Stop() {
+  std::lock_guard lock(mutex_);
+  if (!terminal_) return;
+  signal_terminal_.store(nullptr);
+  input_fd_.store(-1);
+  started_.store(false);
+  terminal_->Close();
+  terminal_.reset();
+  shown_valid_ = false;
+}
+
+void TtyBackend::RestoreTerminal() const noexcept {
+  if (const Terminal* t = signal_terminal_.load()) t->RestoreFromSignal();
+}
+
+void TtyBackend::SetBackgroundPainter(Painter painter) {
+  std::lock_guard lock(mutex_);
+  painter_ = std::move(painter);
+  pacer_.MarkDirty();
+}
+
+void TtyBackend::SetHostWindow(HWND hwnd) {
+  host_.store(hwnd);
+  pacer_.MarkDirty();
+}
+
+void TtyBackend::SetResizeHandler(ResizeHandler handler) {
+  std::lock_guard lock(mutex_);
+  on_resize_ = std::move(handler);
+}
+
+int TtyBackend::InputFd() const { return input_fd_.load(); }
+
+bool TtyBackend::Flush() {
+  std::lock_guard lock(mutex_);
+  return RedrawIfDueLocked();
+}
+
+void TtyBackend::RedrawNow() {
+  std::lock_guard lock(mutex_);
+  pacer_.Drawn();
+  RedrawLocked();
+}
+
+void TtyBackend::Attach(const present::WindowTree* tree) {
+  tree_.store(tree);
+  pacer_.MarkDirty();
+}
+
+present::Size TtyBackend::ScreenSize() const { return ScreenPels(rows_.load(), cols_.load()); }
+
+void TtyBackend::Invalidate() {
+  pacer_.MarkDirty();
+  if (waiting_.load()) SignalWake();
+}
+
+void TtyBackend::Wake() {
+  wake_requested_.store(true);
+  SignalWake();
+}
+
+void TtyBackend::SignalWake() noexcept {
+  if (wake_write_ < 0 || wake_signalled_.exchange(true)) return;
+  char byte = 1;
+  if (::write(wake_write_, &byte, 1) < 0) {
+    // A full pipe already wakes the waiter.
+  }
+}
+
+void TtyBackend::DrainWakePipe() {
+  char buf[64];
+  while (wake_read_ >= 0 && ::read(wake_read_, buf, sizeof buf) > 0) {
+  }
+  wake_signalled_.store(false);
+}
+
+bool TtyBackend::PollInput(present::InputEvent* event) {
+  bool resized = false, got = false;
+  {
+    std::lock_guard lock(mutex_);
+    RedrawIfDueLocked();
+    if (queue_.empty()) resized = ReadLocked();
+    got = TakeEvent(event);
+  }
+  NotifyResize(resized);
+  return got;
+}
+
+present::WaitResult TtyBackend::WaitInput(present::InputEvent* event, int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
+  bool hung_up = false;  // the terminal reported a hang-up; what it still held is read first
+  for (;;) {
+    bool resized = false, got = false;
+    int fd = -1;
+    {
+      std::lock_guard lock(mutex_);
+      RedrawIfDueLocked();
+      if (queue_.empty()) resized = ReadLocked();
+      got = TakeEvent(event);
+      if (terminal_) fd = terminal_->input_fd();
+    }
+    NotifyResize(resized);
+    if (got) return present::WaitResult::kEvent;
+    if (fd < 0 || hung_up) return present::WaitResult::kClosed;
+    if (wake_requested_.exchange(false)) return present::WaitResult::kTimeout;
+
+    int left = -1;
+    if (timeout_ms >= 0) {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (ms.count() <= 0) return present::WaitResult::kTimeout;
+      left = static_cast<int>(ms.count());
+    }
+    waiting_.store(true);
+    int wait = MinTimeout(left, pacer_.MsUntilDue());
+    if (wake_requested_.load()) wait = 0;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+    int n = ::poll(fds, wake_read_ >= 0 ? 2 : 1, wait);
+    waiting_.store(false);
+    if (n > 0 && (fds[1].revents & POLLIN) != 0) DrainWakePipe();
+    if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up = true;
+    if (wake_requested_.exchange(false)) return present::WaitResult::kTimeout;
+  }
+}
+
+bool TtyBackend::RedrawIfDueLocked() {
+  if (!pacer_.TakeDue()) return false;
+  RedrawLocked();
+  return true;
+}
+
+void TtyBackend::RedrawLocked() {
+  canvas_.Clear(renderer_.theme().screen);
+  if (painter_) {
+    painter_(canvas_);
+    canvas_.ResetClip();
+  }
+  if (const present::WindowTree* tree = tree_.load())
+    drawn_ = renderer_.Draw(*tree, host_.load(), canvas_);
+  else
+    drawn_.clear();
+  if (terminal_) terminal_->Show(canvas_, shown_valid_ ? &shown_ : nullptr);
+  shown_ = canvas_;
+  shown_valid_ = true;
+  redraws_.fetch_add(1);
+}
+
+bool TtyBackend::ReadLocked() {
+  std::vector<RawKey> batch;
+  if (terminal_) {
+    while (batch.size() < kMaxBatch) {
+      auto key = terminal_->Read();
+      if (!key) break;
+      batch.push_back(std::move(*key));
+    }
+  } else {
+    batch.assign(injected_.begin(), injected_.end());
+    injected_.clear();
+  }
+  if (batch.empty()) return false;
+  bool resized = false;
+  DecodeContext context;
+  context.click = [this](int row, int col) { return ClickLocked(row, col); };
+  context.resized = [this, &resized] {
+    resized = true;
+    return HandleResizeLocked();
+  };
+  if (terminal_) context.backspace = terminal_->backspace();
+  std::vector<present::InputEvent> events;
+  DecodeKeys(batch, context, &events);
+  queue_.insert(queue_.end(), events.begin(), events.end());
+  return resized;
+}
+
+bool TtyBackend::TakeEvent(present::InputEvent* event) {
+  if (queue_.empty()) return false;
+  if (event != nullptr) *event = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+present::Size TtyBackend::HandleResizeLocked() {
+  if (terminal_) {
+    terminal_->UpdateSize();
+    rows_.store(terminal_->rows());
+    cols_.store(terminal_->cols());
+  }
+  canvas_.Resize(rows_.load(), cols_.load());
+  shown_valid_ = false;
+  pacer_.MarkDirty();
+  return ScreenSize();
+}
+
+void TtyBackend::NotifyResize(bool resized) {
+  if (!resized) return;
+  ResizeHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = on_resize_;
+  }
+  if (handler) handler(ScreenSize());
+}
+
+present::InputEvent TtyBackend::ClickLocked(int row, int col) const {
+  LONG screen_cy = ScreenSize().cy;
+  for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it) {
+    if (!it->cells.Contains(row, col)) continue;
+    Pel p = PelOfCell(it->grid, row, col, screen_cy);
+    return present::InputEvent::Click(p.x, p.y);
+  }
+  Pel p = PelOfCell(ScreenGrid(), row, col, screen_cy);
+  return present::InputEvent::Click(p.x, p.y);
+}
+
+Canvas TtyBackend::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  return shown_valid_ ? shown_ : canvas_;
+}
+
+void TtyBackend::SetScreenCells(int rows, int cols) {
+  std::lock_guard lock(mutex_);
+  if (terminal_) return;
+  rows_.store(std::max(1, rows));
+  cols_.store(std::max(1, cols));
+  canvas_.Resize(rows_.load(), cols_.load());
+  shown_valid_ = false;
+  pacer_.MarkDirty();
+}
+
+void TtyBackend::Inject(std::span<const RawKey> keys) {
+  std::lock_guard lock(mutex_);
+  injected_.insert(injected_.end(), keys.begin(), keys.end());
+}
+
+present::InputEvent TtyBackend::ClickAt(int row, int col) const {
+  std::lock_guard lock(mutex_);
+  return ClickLocked(row, col);
+}
+
+void TtyBackend::SetTheme(const Theme& theme) {
+  std::lock_guard lock(mutex_);
+  renderer_.set_theme(theme);
+  pacer_.MarkDirty();
+}
+
+}  // namespace os2::tty

@@ -1,0 +1,147 @@
+// tty_backend.h - the presentation backend that shows the window system on a text terminal.
+//
+// The window system drives it through present::Backend; the host adds a painter for what lies
+// under the windows (the remote's screen, a status line), the terminal's descriptor for its own
+// poll loop and a Flush per loop pass. Changes only mark the screen dirty; drawing happens in
+// PollInput, WaitInput and Flush, at most ~60 times a second, from a cell grid into ncurses.
+// Invalidate, ScreenSize, Wake and RestoreTerminal never take a lock (the window system calls
+// the first two under its own); the painter must never call back into the backend.
+#pragma once
+
+#include <os2.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "present.h"
+#include "tty_canvas.h"
+#include "tty_keys.h"
+#include "tty_pacer.h"
+#include "tty_renderer.h"
+#include "tty_terminal.h"
+
+namespace os2::tty {
+
+// The painter and the resize handler run on the thread that draws or reads input, the resize
+// handler without the backend's lock. Without Start (tests) there is no terminal: the screen
+// is SetScreenCells' size, input comes from Inject, and WaitInput with nothing injected
+// reports kClosed instead of blocking.
+class TtyBackend final : public present::Backend {
+ public:
+  struct Options {
+    TerminalOptions terminal;
+    RedrawPacer::Clock clock;  // empty: the steady clock
+    std::chrono::microseconds redraw_interval = RedrawPacer::kInterval;
+  };
+  using Painter = std::function<void(Canvas&)>;
+  using ResizeHandler = std::function<void(present::Size pels)>;
+
+  TtyBackend();
+  explicit TtyBackend(Options options);
+  ~TtyBackend() override;
+  TtyBackend(const TtyBackend&) = delete;
+  TtyBackend& operator=(const TtyBackend&) = delete;
+
+  // --- Terminal life. ---
+  // Opens the terminal (Options::terminal.path, /dev/tty by default), takes LC_CTYPE from the
+  // environment, and draws the first screen. NO_ERROR, or ERROR_NOT_READY (no usable terminal)
+  // with a one-line reason in *error. Calling it again while started does nothing. ncurses
+  // handles SIGWINCH itself only when the program has not set a handler for it; install
+  // fatal-signal handlers (calling RestoreTerminal) before Start, so ncurses keeps out of them.
+  APIRET Start(std::string* error = nullptr);
+  // Gives the terminal back (endwin). Idempotent; the destructor calls it.
+  void Stop();
+  bool started() const { return started_.load(); }
+  // For fatal-signal handlers: async-signal-safe (write and tcsetattr only); after it the
+  // terminal is in the state Start found it in. Does nothing when not started.
+  void RestoreTerminal() const noexcept;
+
+  // --- What the host adds. ---
+  // Paints the whole screen under the windows; called at every redraw with a cleared canvas.
+  void SetBackgroundPainter(Painter painter);
+  // The host's own frame, left to the painter (NULLHANDLE: a top-level frame without a title
+  // bar that covers the screen is taken to be it).
+  void SetHostWindow(HWND hwnd);
+  // Called when the terminal's size changed, before the resize event is delivered and before
+  // the next redraw (the host resizes its frame here; the window system moves nothing).
+  void SetResizeHandler(ResizeHandler handler);
+  // The descriptor to poll for terminal input (-1 when not started). Drain PollInput until it
+  // returns false before polling it: the terminal library may hold input already read.
+  // POLLHUP or POLLERR on it means the terminal is gone (WaitInput then reports kClosed).
+  int InputFd() const;
+  // Redraws if something changed and the interval has passed; call once per loop pass.
+  // True when it drew.
+  bool Flush();
+  // Redraws now, whatever the pacing (after the host changed the painted screen wholesale).
+  void RedrawNow();
+  // Milliseconds until a pending redraw is due (for the host's poll timeout); -1: none pending.
+  int RedrawTimeoutMs() const { return pacer_.MsUntilDue(); }
+
+  // --- present::Backend. ---
+  void Attach(const present::WindowTree* tree) override;
+  present::Size ScreenSize() const override;
+  void Invalidate() override;
+  bool PollInput(present::InputEvent* event) override;
+  present::WaitResult WaitInput(present::InputEvent* event, int timeout_ms) override;
+  void Wake() override;
+
+  // --- Reading the screen back, and tests. ---
+  // The screen as last drawn.
+  Canvas Snapshot() const;
+  int redraws() const { return redraws_.load(); }
+  // Without a terminal: the screen's size in cells (default 80 x 25).
+  void SetScreenCells(int rows, int cols);
+  // Without a terminal: keys as the terminal library would report them, decoded like real ones.
+  void Inject(std::span<const RawKey> keys);
+  // The click event for a cell on the screen as last drawn.
+  present::InputEvent ClickAt(int row, int col) const;
+  void SetTheme(const Theme& theme);
+
+ private:
+  bool RedrawIfDueLocked();
+  void RedrawLocked();
+  // Reads what the terminal has ready into queue_; true when the screen was resized.
+  bool ReadLocked();
+  bool TakeEvent(present::InputEvent* event);
+  present::InputEvent ClickLocked(int row, int col) const;
+  present::Size HandleResizeLocked();
+  void NotifyResize(bool resized);
+  void SignalWake() noexcept;
+  void DrainWakePipe();
+
+  Options options_;
+  RedrawPacer pacer_;
+  mutable std::mutex mutex_;
+  std::unique_ptr<Terminal> terminal_;
+  std::atomic<const Terminal*> signal_terminal_{nullptr};  // for RestoreTerminal
+  std::atomic<bool> started_{false};
+  std::atomic<int> input_fd_{-1};
+  std::atomic<const present::WindowTree*> tree_{nullptr};
+  std::atomic<int> rows_{25};
+  std::atomic<int> cols_{80};
+  Renderer renderer_;
+  Canvas canvas_;
+  Canvas shown_;
+  bool shown_valid_ = false;
+  std::vector<DrawnWindow> drawn_;
+  Painter painter_;
+  ResizeHandler on_resize_;
+  std::atomic<HWND> host_{NULLHANDLE};
+  std::deque<present::InputEvent> queue_;
+  std::deque<RawKey> injected_;
+  std::atomic<int> redraws_{0};
+  int wake_read_ = -1;
+  int wake_write_ = -1;
+  std::atomic<bool> waiting_{false};
+  std::atomic<bool> wake_requested_{false};
+  std::atomic<bool> wake_signalled_{false};
+};
+
+}  // namespace os2::tty
