@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include <os2ext.h>
@@ -20,6 +21,15 @@ Session* g_current = nullptr;
 // How long a write may make no progress while the receive buffer is full before the host shows
 // the waiting bytes on the screen to let the remote side go on.
 constexpr int kStallMs = 200;
+// Bytes closer together than this are written in one go; reading the line is as frequent.
+constexpr std::int64_t kBatchNs = 200'000;
+constexpr std::size_t kBatchBytes = 4096;
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void APIENTRY InfoMsg(PSZ text) {
   if (g_current && g_current->services().info_message)
@@ -150,6 +160,17 @@ bool Session::SetFolders(const std::string& upload, const std::string& download,
   return true;
 }
 
+void Session::ResetTransfer() {
+  Flush();
+  cancel_requested_ = false;
+  cancelled_ = false;
+  bytes_sent_ = 0;
+  stream_ = StreamProgress{};
+  stream_opened_ = false;
+  open_error_ = 0;
+  opened_name_.clear();
+}
+
 void Session::FillFromLine() {
   if (line_ == nullptr || line_failed()) return;
   while (rx_.room() > 0) {
@@ -165,7 +186,12 @@ void Session::FillFromLine() {
 }
 
 void Session::CoreLoop() {
-  FillFromLine();
+  std::int64_t now = NowNs();
+  if (!out_.empty() && now - out_since_ns_ >= kBatchNs) Flush();
+  if (now - last_fill_ns_ >= kBatchNs || rx_.empty()) {
+    last_fill_ns_ = now;
+    FillFromLine();
+  }
   if (cancel_requested_ && !cancelled_) {
     cancelled_ = true;
     CloseTransferWindows(false);
@@ -176,12 +202,34 @@ void Session::CoreLoop() {
 
 bool Session::PutChar(std::uint8_t byte) {
   if (line_ == nullptr || line_failed()) return false;
-  for (;;) {
-    LineIo io = line_->WriteByte(byte, kStallMs);
-    if (io.ok() && io.count == 1) {
-      ++bytes_sent_;
-      return true;
-    }
+  std::int64_t now = NowNs();
+  if (out_.empty() && now - last_write_ns_ >= kBatchNs) {
+    last_write_ns_ = now;
+    return WriteAll({&byte, 1});
+  }
+  if (out_.empty()) out_since_ns_ = now;
+  out_.push_back(byte);
+  return out_.size() < kBatchBytes || Flush();
+}
+
+bool Session::Flush() {
+  if (out_.empty()) return !line_failed();
+  std::vector<std::uint8_t> bytes;
+  bytes.swap(out_);
+  last_write_ns_ = NowNs();
+  bool ok = WriteAll(bytes);
+  bytes.clear();
+  if (out_.empty()) out_.swap(bytes);  // keep the buffer's capacity
+  return ok;
+}
+
+bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    if (line_failed()) return false;
+    LineIo io = line_->Write(std::as_bytes(bytes), kStallMs);
+    bytes_sent_ += io.count;
+    bytes = bytes.subspan(std::min(io.count, bytes.size()));
+    if (io.ok()) continue;
     if (io.status != LineStatus::kTimedOut) {
       FailLine(line_->Explain(io));
       return false;
@@ -197,9 +245,11 @@ bool Session::PutChar(std::uint8_t byte) {
       }
     }
   }
+  return true;
 }
 
 void Session::DrainToScreen(int quiet_ms) {
+  Flush();
   auto show_all = [&] {
     for (int b = rx_.Pop(); b >= 0; b = rx_.Pop())
       if (services_.screen) services_.screen(static_cast<std::uint8_t>(b));

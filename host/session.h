@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "receive_buffer.h"
 #include "text_stream.h"
@@ -56,9 +58,17 @@ class Session {
   // One pass of the host's loop: the line into the receive buffer, the windows, progress.
   void CoreLoop();
   // Sends one byte; false when the line has failed (the failure is kept in line_error()).
+  // Bytes that come faster than one every 200 us are gathered and written together at the
+  // next pass, so a fast upload costs one write per block, not per byte; slower ones (any
+  // upload with a pause) go out at once, which keeps their pace exact.
   bool PutChar(std::uint8_t byte);
+  // Writes what PutChar gathered; false when the line has failed.
+  bool Flush();
   // Moves everything waiting (and what the line delivers within quiet_ms) to the screen.
   void DrainToScreen(int quiet_ms);
+
+  // Forgets what the last upload left (counts, stream, cancel) before the next one.
+  void ResetTransfer();
 
   // Asks the plug-in to stop as its Cancel button would (safe from a signal handler's flag).
   void RequestCancel() { cancel_requested_ = true; }
@@ -80,6 +90,7 @@ class Session {
 
  private:
   void FillFromLine();
+  bool WriteAll(std::span<const std::uint8_t> bytes);
   void FailLine(const std::string& message);
   void CloseTransferWindows(bool destroy);
 
@@ -92,6 +103,10 @@ class Session {
   bool cancelled_ = false;
   std::string line_error_;
   std::uint64_t bytes_sent_ = 0;
+  std::vector<std::uint8_t> out_;   // gathered by PutChar, not yet written
+  std::int64_t out_since_ns_ = 0;   // when the oldest gathered byte came
+  std::int64_t last_write_ns_ = 0;  // when PutChar last wrote at once
+  std::int64_t last_fill_ns_ = 0;   // when the line was last read
   StreamProgress stream_;
   bool stream_opened_ = false;
   int open_error_ = 0;
