@@ -17,6 +17,10 @@ std::string UsageText() {
          "\n"
          "A serial terminal that uploads text files through its ASCII upload plug-in.\n"
          "\n"
+         "Without a command: a full-screen terminal on the line. Ctrl-A then a key:\n"
+         "  s send a file, o options, h custom button, r receive, i info, ? help, q quit;\n"
+         "  Ctrl-A twice sends Ctrl-A.\n"
+         "\n"
          "Commands:\n"
          "  info           show the plug-in's identity, exports and current settings\n"
          "  custom         press the plug-in's custom button\n"
@@ -33,6 +37,7 @@ std::string UsageText() {
          "  --upload-dir DIR   folder the file dialog starts in (default: current folder)\n"
          "  --binary           send files byte for byte (CR LF stays CR LF)\n"
          "  --script FILE      act as the person at the screen from FILE (batch use)\n"
+         "  --escape KEY       the terminal's command key (default C-a)\n"
          "  -h, --help         show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -78,6 +83,8 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       ok = value_of(i, "--flow", &options->flow);
     } else if (is_option(arg, "--upload-dir")) {
       ok = value_of(i, "--upload-dir", &options->upload_dir);
+    } else if (is_option(arg, "--escape")) {
+      ok = value_of(i, "--escape", &options->escape);
     } else if (is_option(arg, "--script")) {
       ok = value_of(i, "--script", &options->script);
     } else if (arg == "--") {

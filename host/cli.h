@@ -14,8 +14,9 @@ struct Options {
   std::string serial;    // --serial: speed and framing of a device, e.g. "115200 8N1"
   std::string flow;      // --flow: none, rtscts, xonxoff
   std::string upload_dir;
-  std::string script;   // --script: actions of the person at the screen, for batch use
-  bool binary = false;  // --binary: send files byte for byte, CR LF included
+  std::string escape = "C-a";  // --escape: the interactive terminal's command key
+  std::string script;          // --script: actions of the person at the screen, for batch use
+  bool binary = false;         // --binary: send files byte for byte, CR LF included
   bool help = false;
   bool version = false;
 };

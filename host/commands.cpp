@@ -79,7 +79,7 @@ CommandResult RunSend(HostContext& host) {
     if (!meter)
       meter = std::make_unique<ProgressMeter>(stderr, BaseName(session.opened_name()),
                                               session.stream().file_bytes);
-    meter->Update(session.stream().read_bytes);
+    meter->Update(session.bytes_sent());
   };
   InstallInterruptHandler();
 
@@ -89,7 +89,7 @@ CommandResult RunSend(HostContext& host) {
     signal(SIGINT, SIG_DFL);
     session.DrainToScreen(100);
     std::fflush(stdout);
-    if (meter) meter->Finish(session.stream().read_bytes);
+    if (meter) meter->Finish(session.bytes_sent());
     std::string sent = std::to_string(session.bytes_sent()) + " bytes";
     if (rc != 0) {
       if (session.open_error() != 0)

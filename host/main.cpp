@@ -16,6 +16,7 @@
 #include "plugin.h"
 #include "presentation.h"
 #include "session.h"
+#include "terminal_mode.h"
 #include "windows.h"
 
 namespace {
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   InstallFatalSignalHandlers();
+  int escape = ParseEscapeKey(options.escape);
+  if (escape == 0) return Fail("unknown escape key " + options.escape + " (use C-a .. C-z)", 2);
 
   Plugin plugin;
   if (!plugin.Load(options.pip_path, &error)) return Fail(error);
@@ -120,8 +123,10 @@ int main(int argc, char** argv) {
     result = RunSetup(host);
   else if (options.command == "send")
     result = RunSend(host);
+  else if (presentation.tty() == nullptr)
+    result = {1, "the interactive terminal needs a terminal; --script works with commands only"};
   else
-    result = {1, "the interactive terminal is not available in this build; see --help"};
+    result = RunTerminal(host, *presentation.tty(), *line, escape);
 
   presentation.Stop();
   if (result.status != 0) return Fail(result.message, result.status);

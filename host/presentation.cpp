@@ -13,6 +13,9 @@
 #include <sstream>
 
 #include <headless.h>
+#include <tty_backend.h>
+
+#include <atomic>
 
 #include "line/line.h"
 
@@ -20,8 +23,16 @@ namespace mirravane {
 
 struct Presentation::Impl {
   std::unique_ptr<os2::headless::Driver> headless;
+  std::unique_ptr<os2::tty::TtyBackend> tty;
   bool started = false;
 };
+
+namespace {
+
+// The running terminal backend, for the fatal-signal handlers.
+std::atomic<os2::tty::TtyBackend*> g_tty{nullptr};
+
+}  // namespace
 
 Presentation::Presentation() : impl_(std::make_unique<Impl>()) {}
 Presentation::~Presentation() { Stop(); }
@@ -32,6 +43,8 @@ bool NeedsPerson(const Options& options) {
   return options.command.empty() || options.command == "setup" ||
          (options.command == "send" && options.args.empty());
 }
+
+bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
 }  // namespace
 
@@ -57,6 +70,20 @@ bool Presentation::Start(const Options& options, std::string* error) {
     interactive_ = true;
     return true;
   }
+  if (OnTerminal() && (NeedsPerson(options) || options.command == "custom")) {
+    impl_->tty = std::make_unique<os2::tty::TtyBackend>();
+    std::string why;
+    if (impl_->tty->Start(&why) != NO_ERROR) {
+      *error = "cannot use the terminal: " + why;
+      impl_->tty.reset();
+      return false;
+    }
+    g_tty = impl_->tty.get();
+    os2::present::SetPresentationBackend(impl_->tty.get());
+    impl_->started = true;
+    interactive_ = true;
+    return true;
+  }
   if (NeedsPerson(options)) {
     if (options.command == "setup")
       *error = "setup shows a dialog: run it on a terminal or give a --script";
@@ -74,7 +101,13 @@ void Presentation::Stop() {
   if (!impl_->started) return;
   impl_->started = false;
   os2::present::SetPresentationBackend(nullptr);
+  if (impl_->tty) {
+    g_tty = nullptr;
+    impl_->tty->Stop();
+  }
 }
+
+os2::tty::TtyBackend* Presentation::tty() { return impl_->tty.get(); }
 
 void Presentation::InfoMessage(HWND owner, const char* text) {
   if (!interactive_) {
@@ -93,6 +126,8 @@ void Presentation::ErrorMessage(HWND owner, const char* text) {
   WinMessageBox(HWND_DESKTOP, owner, text, "Mirravane", 0, MB_OK | MB_ERROR | MB_MOVEABLE);
 }
 
-void RestorePresentation() noexcept {}
+void RestorePresentation() noexcept {
+  if (os2::tty::TtyBackend* tty = g_tty.load()) tty->RestoreTerminal();
+}
 
 }  // namespace mirravane

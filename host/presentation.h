@@ -1,8 +1,8 @@
 // presentation.h - who stands in for the person at the screen: a terminal, a script, or nobody.
 //
-// With a --script the headless backend acts out the script's steps; on a terminal (issue of the
-// interactive program) the tty backend draws; with neither, dialogs cannot be answered, so the
-// host says so instead of waiting, and messages go to standard output.
+// With a --script the headless backend acts out the script's steps; on a terminal the tty
+// backend draws the windows and takes keys and clicks; with neither, dialogs cannot be
+// answered, so the host says so instead of waiting, and messages go to standard output.
 #pragma once
 
 #include <os2.h>
@@ -11,6 +11,10 @@
 #include <string>
 
 #include "cli.h"
+
+namespace os2::tty {
+class TtyBackend;
+}
 
 namespace mirravane {
 
@@ -27,6 +31,8 @@ class Presentation {
 
   // Whether a person (or a script) can answer a dialog.
   bool interactive() const { return interactive_; }
+  // The terminal backend when the windows are drawn on a terminal, else null.
+  os2::tty::TtyBackend* tty();
 
   void InfoMessage(HWND owner, const char* text);
   void ErrorMessage(HWND owner, const char* text);

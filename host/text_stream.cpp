@@ -1,7 +1,8 @@
 // text_stream.cpp - a read-only cookie stream with CR LF -> LF translation.
 //
 // The translation keeps one byte of look-ahead: a CR at the end of a block is held back until
-// the next block shows whether an LF follows. A lone CR stays a CR. Nothing else changes.
+// the next block shows whether an LF follows. A lone CR stays a CR. Nothing else changes. A CR
+// held back when the file ends or fails is delivered as it is, before the end or the error.
 #include "text_stream.h"
 
 #include <cerrno>
@@ -23,6 +24,7 @@ struct Cookie {
   bool eof = false;
   int error = 0;
   StreamProgress* progress = nullptr;
+  FileReader* reader = nullptr;
   unsigned char buf[16384];
   unsigned char out[sizeof buf + 1];  // translated bytes not yet delivered
   std::size_t out_pos = 0;
@@ -31,7 +33,7 @@ struct Cookie {
 
 ssize_t ReadRaw(Cookie* c, unsigned char* out, std::size_t n) {
   for (;;) {
-    ssize_t got = read(c->fd, out, n);
+    ssize_t got = c->reader->Read(c->fd, out, n);
     if (got >= 0) {
       if (got == 0) {
         c->eof = true;
@@ -53,14 +55,14 @@ ssize_t ReadRaw(Cookie* c, unsigned char* out, std::size_t n) {
 bool Refill(Cookie* c) {
   c->out_pos = c->out_len = 0;
   while (c->out_len == 0) {
-    if (c->eof) {
+    if (c->eof || c->error != 0) {
       if (!c->held_cr) return false;
       c->held_cr = false;
       c->out[c->out_len++] = '\r';
       return true;
     }
     ssize_t got = ReadRaw(c, c->buf, sizeof c->buf);
-    if (got < 0) return false;
+    if (got < 0) continue;  // a held CR goes out first, then the error
     std::size_t n = static_cast<std::size_t>(got);
     for (std::size_t i = 0; i < n; ++i) {
       unsigned char b = c->buf[i];
@@ -80,7 +82,10 @@ bool Refill(Cookie* c) {
 
 ssize_t CookieRead(void* cookie, char* out, std::size_t size) {
   auto* c = static_cast<Cookie*>(cookie);
-  if (c->binary) return ReadRaw(c, reinterpret_cast<unsigned char*>(out), size);
+  if (c->binary) {
+    if (c->error != 0) return -1;
+    return ReadRaw(c, reinterpret_cast<unsigned char*>(out), size);
+  }
   if (c->out_pos == c->out_len && !Refill(c)) return c->error != 0 ? -1 : 0;
   std::size_t n = std::min(size, c->out_len - c->out_pos);
   std::memcpy(out, c->out + c->out_pos, n);
@@ -95,10 +100,18 @@ int CookieClose(void* cookie) {
 
 }  // namespace
 
-FILE* OpenTextStream(const char* linux_path, bool binary, StreamProgress* progress) {
+ssize_t FileReader::Read(int fd, void* buffer, std::size_t size) { return read(fd, buffer, size); }
+
+FileReader& SystemFileReader() {
+  static FileReader real;
+  return real;
+}
+
+FILE* OpenTextStream(const char* linux_path, bool binary, StreamProgress* progress,
+                     FileReader& reader) {
   int fd = open(linux_path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat st;
+  struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
     close(fd);
@@ -109,6 +122,7 @@ FILE* OpenTextStream(const char* linux_path, bool binary, StreamProgress* progre
   cookie->fd = fd;
   cookie->binary = binary;
   cookie->progress = progress;
+  cookie->reader = &reader;
   if (progress != nullptr) {
     *progress = StreamProgress{};
     progress->file_bytes = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;

@@ -3,9 +3,13 @@
 // A plug-in tests the stream with its own feof, so the stream must be a FILE of the C library
 // both share: a cookie stream (fopencookie) over the file, which in text mode reads CR LF as LF
 // the way the original platform's text streams do, and in binary mode passes bytes unchanged.
-// The stream counts the bytes taken from the file so the host can show progress.
+// The stream counts the bytes taken from the file so the host can show progress. Its reads go
+// through a FileReader, the seam at which a test makes the file fail part-way.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -18,8 +22,20 @@ struct StreamProgress {
   int error = 0;                 // errno of a read error, 0 if none
 };
 
+// The stream's read edge; behaves like read(2). The base class makes the real call.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  virtual ssize_t Read(int fd, void* buffer, std::size_t size);
+};
+
+// The real reads; lives for the whole program.
+FileReader& SystemFileReader();
+
 // Opens `linux_path` for reading; `binary` keeps CR LF. `progress` (may be null) is updated as
-// the stream is read and must outlive it. Returns null with errno set on failure.
-FILE* OpenTextStream(const char* linux_path, bool binary, StreamProgress* progress);
+// the stream is read and must outlive it, as must `reader`. Returns null with errno set on
+// failure. A read error ends the stream for good: what was read before it is delivered first.
+FILE* OpenTextStream(const char* linux_path, bool binary, StreamProgress* progress,
+                     FileReader& reader = SystemFileReader());
 
 }  // namespace mirravane

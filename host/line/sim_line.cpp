@@ -3,7 +3,8 @@
 // The echo waits in memory; an eventfd is readable exactly while something waits, so the host
 // polls this line like any other. Writes never block (the device answers at once), which keeps
 // a single-threaded host from waiting on itself. It never drops a byte: when far more is
-// written than ever read, the write fails with ENOBUFS instead.
+// written than ever read, a write with a bounded wait reports the line full (kTimedOut), so the
+// caller reads and retries as with a real line; one that may wait forever fails with ENOBUFS.
 #include "line/line_kinds.h"
 #include "line/unique_fd.h"
 
@@ -47,11 +48,11 @@ class SimLine final : public Line {
   }
 
  protected:
-  LineIo DoWrite(std::span<const std::byte> data, int) override {
+  LineIo DoWrite(std::span<const std::byte> data, int stall_ms) override {
     const bool was_empty = pending_.empty();
     std::size_t done = 0;
     for (std::byte b : data) {
-      if (pending_.size() + 2 > kMaxPending) return {done, LineStatus::kFailed, ENOBUFS};
+      if (pending_.size() + 2 > kMaxPending) break;
       pending_.push_back(b);
       if (b == std::byte{'\r'}) pending_.push_back(std::byte{'\n'});
       ++done;
@@ -60,7 +61,10 @@ class SimLine final : public Line {
       const std::uint64_t one = 1;
       if (write(event_.get(), &one, sizeof one) < 0) return {done, LineStatus::kFailed, errno};
     }
-    return {done};
+    if (done == data.size()) return {done};
+    // Waiting could never help: only this thread reads the echo.
+    if (stall_ms == kWaitForever) return {done, LineStatus::kFailed, ENOBUFS};
+    return {done, LineStatus::kTimedOut, 0};
   }
 
  private:

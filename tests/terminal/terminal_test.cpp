@@ -1,0 +1,112 @@
+// terminal_test.cpp - the interactive terminal as a user meets it: in tmux, with keys, against
+// the built-in device and programs run as the remote side.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tmux_session.h"
+
+namespace terminaltest {
+namespace {
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mirravane-tty-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The program in the pane, then the terminal's state once it has quit.
+  std::string Command(const std::string& args) {
+    return "cd " + dir_ + " && USER_INI=" + dir_ + "/user.ini " + MIRRAVANE_BIN_DIR +
+           "/mirravane " + args +
+           "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon";
+  }
+  std::string Profile() {
+    std::ifstream in(dir_ + "/user.ini");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+};
+
+// Which row of the screen shows `text`, -1 when none.
+int RowOf(const std::string& screen, const std::string& text) {
+  std::istringstream in(screen);
+  std::string line;
+  for (int row = 0; std::getline(in, line); ++row)
+    if (line.find(text) != std::string::npos) return row;
+  return -1;
+}
+
+TEST_F(TerminalTest, OptionsDialogStoresTheNewDelay) {
+  TmuxSession tmux(Command(""));
+  ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
+  tmux.Keys({"C-a", "o"});
+  ASSERT_TRUE(tmux.WaitFor("ASCII Upload Options")) << tmux.Screen();
+  std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("[x] Show Echo"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("020"), std::string::npos) << screen;
+  int title = RowOf(screen, "ASCII Upload Options");
+  EXPECT_GE(title, 8) << "centred, not at the top:\n" << screen;
+  EXPECT_LE(title, 14) << screen;
+
+  tmux.Keys({"Tab", "Tab", "Tab"});  // OK -> Cancel -> Show Echo -> the delay field
+  tmux.Literal("5");
+  ASSERT_TRUE(tmux.WaitFor("Delay   5 ")) << tmux.Screen();
+  tmux.Keys({"Tab", "Enter"});  // on to OK, press it
+  ASSERT_TRUE(tmux.WaitUntil(
+      [](const std::string& s) { return s.find("ASCII Upload Options") == std::string::npos; }));
+  EXPECT_NE(Profile().find("= 05 00 00 00 01 00 00 00"), std::string::npos) << Profile();
+
+  tmux.Keys({"C-a", "q"});
+  ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+  // The terminal is usable again: line editing and echo are back on.
+  EXPECT_TRUE(tmux.WaitForInHistory("EXIT=0\nicanon\necho")) << tmux.ScreenWithHistory();
+}
+
+TEST_F(TerminalTest, UploadShowsEchoUnderTheTransferWindowAndEscCancels) {
+  std::ofstream(dir_ + "/up.txt") << std::string(400, 'z') << "\n";
+  TmuxSession tmux(Command(""));
+  ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
+  tmux.Keys({"C-a", "s"});
+  ASSERT_TRUE(tmux.WaitFor("File to send")) << tmux.Screen();
+  tmux.Literal("up.txt");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Ascii Transfer")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("zzzzzzzzzz")) << "the built-in device's echo:\n" << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("up.txt"), std::string::npos);
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor("upload cancelled after")) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("Ascii Transfer"), std::string::npos) << tmux.Screen();
+
+  tmux.Keys({"C-a", "h"});
+  ASSERT_TRUE(tmux.WaitFor("Hello!")) << tmux.Screen();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(
+      tmux.WaitUntil([](const std::string& s) { return s.find("Hello!") == std::string::npos; }));
+  tmux.Keys({"C-a", "q"});
+  ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+}
+
+TEST_F(TerminalTest, TheRemotesUploadSequenceOpensTheFileDialog) {
+  TmuxSession tmux(Command("--line \"exec:sleep 1; printf 'ready\\376\\377UP'; cat\""));
+  ASSERT_TRUE(tmux.WaitFor("File to send")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("ready"), std::string::npos);
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor("no file sent")) << tmux.Screen();
+  tmux.Literal("typed");
+  ASSERT_TRUE(tmux.WaitFor("typed")) << "keys go to the remote, which echoes them";
+  tmux.Keys({"C-a", "q"});
+  ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+}
+
+}  // namespace
+}  // namespace terminaltest
