@@ -474,7 +474,7 @@ typedef PFN *PPFN;
 #define MPFROMHWND(hwnd) ((MPARAM)(uintptr_t)(ULONG)(hwnd))
 #define MPFROMCHAR(ch) ((MPARAM)(uintptr_t)(USHORT)(ch))
 #define MPFROMSHORT(s) ((MPARAM)(uintptr_t)(USHORT)(s))
-#define MPFROM2SHORT(s1, s2)                                                                       \
+#define MPFROM2SHORT(s1, s2) \
   ((MPARAM)(uintptr_t)(((ULONG)(USHORT)(s1)) | (((ULONG)(USHORT)(s2)) << 16)))
 #define MPFROMLONG(l) ((MPARAM)(uintptr_t)(ULONG)(l))
 #define PVOIDFROMMP(mp) ((PVOID)(mp))
@@ -485,7 +485,7 @@ typedef PFN *PPFN;
 #define LONGFROMMP(mp) ((ULONG)(uintptr_t)(mp))
 #define MRFROMP(p) ((MRESULT)(p))
 #define MRFROMSHORT(s) ((MRESULT)(uintptr_t)(USHORT)(s))
-#define MRFROM2SHORT(s1, s2)                                                                       \
+#define MRFROM2SHORT(s1, s2) \
   ((MRESULT)(uintptr_t)(((ULONG)(USHORT)(s1)) | (((ULONG)(USHORT)(s2)) << 16)))
 #define MRFROMLONG(l) ((MRESULT)(uintptr_t)(ULONG)(l))
 #define LONGFROMMR(mr) ((ULONG)(uintptr_t)(mr))
@@ -657,8 +657,7 @@ APIRET APIENTRY DosSleep(ULONG msec);
 /* Loads a module: an absolute Linux path, or a module name looked up in the extended library
  * path (DosSetExtLIBPATH) and then the folder of the running program, never the current
  * directory. On failure pszObjName receives the name that failed (up to cbObjName bytes). */
-APIRET APIENTRY DosLoadModule(PSZ pszObjName, ULONG cbObjName, PCSZ pszModName,
-                              PHMODULE phmod);
+APIRET APIENTRY DosLoadModule(PSZ pszObjName, ULONG cbObjName, PCSZ pszModName, PHMODULE phmod);
 APIRET APIENTRY DosFreeModule(HMODULE hmod);
 /* Resolves an entry point by ordinal (ordinal != 0) or else by name. */
 APIRET APIENTRY DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN *ppfn);
@@ -714,10 +713,9 @@ ULONG APIENTRY WinGetLastError(HAB hab);
 
 BOOL APIENTRY WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
                                ULONG cbWindowData);
-HWND APIENTRY WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle,
-                              LONG x, LONG y, LONG cx, LONG cy, HWND hwndOwner,
-                              HWND hwndInsertBehind, ULONG id, PVOID pCtlData,
-                              PVOID pPresParams);
+HWND APIENTRY WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x,
+                              LONG y, LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind,
+                              ULONG id, PVOID pCtlData, PVOID pPresParams);
 HWND APIENTRY WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
                                  PCSZ pszClientClass, PCSZ pszTitle, ULONG flClientStyle,
                                  HMODULE hmod, ULONG idResources, PHWND phwndClient);
@@ -733,8 +731,8 @@ BOOL APIENTRY WinSetOwner(HWND hwnd, HWND hwndNewOwner);
 BOOL APIENTRY WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw);
 BOOL APIENTRY WinQueryWindowPos(HWND hwnd, PSWP pswp);
 BOOL APIENTRY WinQueryWindowRect(HWND hwnd, PRECTL prclDest);
-BOOL APIENTRY WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx,
-                              LONG cy, ULONG fl);
+BOOL APIENTRY WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
+                              ULONG fl);
 BOOL APIENTRY WinShowWindow(HWND hwnd, BOOL fShow);
 BOOL APIENTRY WinEnableWindow(HWND hwnd, BOOL fEnable);
 BOOL APIENTRY WinSetWindowText(HWND hwnd, PCSZ pszText);
@@ -766,8 +764,8 @@ MRESULT APIENTRY WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
  * procedure receives WM_INITDLG with pCreateParams as mp2. */
 HWND APIENTRY WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
                          ULONG idDlg, PVOID pCreateParams);
-HWND APIENTRY WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
-                           PDLGTEMPLATE pdlgt, PVOID pCreateParams);
+HWND APIENTRY WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, PDLGTEMPLATE pdlgt,
+                           PVOID pCreateParams);
 /* Runs the dialog modally until WinDismissDlg; returns the dismiss value (DID_ERROR when the
  * handle is not a dialog). */
 ULONG APIENTRY WinProcessDlg(HWND hwndDlg);
@@ -775,8 +773,7 @@ ULONG APIENTRY WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMOD
                          ULONG idDlg, PVOID pCreateParams);
 BOOL APIENTRY WinDismissDlg(HWND hwndDlg, ULONG usResult);
 MRESULT APIENTRY WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT APIENTRY WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1,
-                                   MPARAM mp2);
+MRESULT APIENTRY WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL APIENTRY WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
 ULONG APIENTRY WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG lMaxText, PSZ pszText);
 BOOL APIENTRY WinSetDlgItemShort(HWND hwndDlg, ULONG idItem, USHORT usValue, BOOL fSigned);

@@ -19,9 +19,8 @@ Result RunHost(const std::vector<std::string>& args, const std::vector<std::stri
                const std::string& input = "", int timeout_s = 60);
 
 // As RunHost, sending `sig` to the program `after_ms` milliseconds after it started.
-Result RunHostWithSignal(const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, int sig, int after_ms,
-                         int timeout_s = 60);
+Result RunHostWithSignal(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         int sig, int after_ms, int timeout_s = 60);
 
 std::string HostPath();
 
