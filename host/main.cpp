@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
+
+#include <tty_backend.h>
 
 #include "cli.h"
 #include "commands.h"
@@ -90,6 +93,8 @@ int main(int argc, char** argv) {
   if (!presentation.Start(options, &error)) return Fail(error);
   HostWindows windows;
   if (!windows.ok()) return Fail("the window system could not start");
+  // The frame is the host's own: on a terminal nothing but the host paints it.
+  if (presentation.tty() != nullptr) presentation.tty()->SetHostWindow(windows.frame());
 
   SessionServices services;
   services.info_message = [&](const char* text) {
@@ -98,7 +103,15 @@ int main(int argc, char** argv) {
   services.error_message = [&](const char* text) {
     presentation.ErrorMessage(windows.frame(), text);
   };
-  services.screen = [](std::uint8_t byte) { std::putchar(byte); };
+  // What the remote sends goes to standard output; while the terminal shows the windows it is
+  // kept and printed once they are gone, so it neither garbles them nor gets lost.
+  std::string held_output;
+  services.screen = [&](std::uint8_t byte) {
+    if (presentation.tty() != nullptr && presentation.tty()->started())
+      held_output += static_cast<char>(byte);
+    else
+      std::putchar(byte);
+  };
   services.pump_windows = [&] { windows.Pump(); };
   Session session(std::move(services), line.get());
   session.set_binary(options.binary);
@@ -129,6 +142,10 @@ int main(int argc, char** argv) {
     result = RunTerminal(host, *presentation.tty(), *line, escape);
 
   presentation.Stop();
+  if (!held_output.empty()) {
+    std::fwrite(held_output.data(), 1, held_output.size(), stdout);
+    std::fflush(stdout);
+  }
   if (result.status != 0) return Fail(result.message, result.status);
   if (!result.message.empty() && options.command == "send")
     std::cerr << "mirravane: " << result.message << "\n";
