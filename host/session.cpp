@@ -146,15 +146,20 @@ Session* Session::Current() { return g_current; }
 
 bool Session::SetFolders(const std::string& upload, const std::string& download,
                          std::string* error) {
+  auto convert = [&](const std::string& folder, const char* what, CHAR(&out)[CCHMAXPATH]) {
+    APIRET rc = Os2PathFromLinux(folder.c_str(), out, CCHMAXPATH);
+    if (rc == NO_ERROR) return true;
+    std::string why = "cannot be named on the platform's drives";
+    if (rc == ERROR_FILENAME_EXCED_RANGE || rc == ERROR_BUFFER_OVERFLOW)
+      why = "is longer than the 259 characters a platform name may have";
+    else if (rc == ERROR_INVALID_NAME)
+      why = "contains a backslash, which a platform name cannot express";
+    *error = std::string(what) + " " + folder + " " + why;
+    return false;
+  };
   CHAR up[CCHMAXPATH], down[CCHMAXPATH];
-  if (Os2PathFromLinux(upload.c_str(), up, sizeof up) != NO_ERROR) {
-    *error = "upload folder " + upload + " cannot be named on the platform's drives";
+  if (!convert(upload, "upload folder", up) || !convert(download, "download folder", down))
     return false;
-  }
-  if (Os2PathFromLinux(download.c_str(), down, sizeof down) != NO_ERROR) {
-    *error = "download folder " + download + " cannot be named on the platform's drives";
-    return false;
-  }
   CopyField(socket_.szUploadDir, up);
   CopyField(socket_.szDownloadDir, down);
   return true;

@@ -1,0 +1,48 @@
+// child_run.h - runs the real mirravane as a child process, as a user or script would, and
+// tells what it printed, how it ended and what it cost (CPU, peak memory).
+//
+// The environment and argument arrays are built before fork, so the child calls nothing but
+// dup2, chdir and execve between fork and exec: safe while the test has threads of its own. A
+// child that outlives its time is killed, never waited on forever.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reliability {
+
+struct ChildOptions {
+  std::vector<std::string> args;  // after the program's name
+  std::vector<std::string> env;   // "NAME=value", added to (or replacing in) this environment
+  std::string cwd;                // empty: this process's
+  int timeout_s = 60;
+  // When set, standard output goes here as it arrives instead of into ChildResult::out.
+  std::function<void(std::string_view)> on_out;
+  // Called once the child runs (e.g. to watch /proc/PID).
+  std::function<void(pid_t)> on_start;
+};
+
+struct ChildResult {
+  int status = -1;  // exit status, 128 + signal, or -1 when killed for its time
+  bool timed_out = false;
+  std::string out, err;
+  double seconds = 0;      // wall time from start to exit
+  double cpu_seconds = 0;  // user + system
+  long max_rss_kib = 0;    // ru_maxrss of the child
+};
+
+// Runs `program` (a full path) as run says; standard input is /dev/null.
+ChildResult RunChild(const std::string& program, const ChildOptions& run);
+
+// bin/mirravane of this build.
+std::string HostProgram();
+
+// The count of newlines in text.
+int Lines(std::string_view text);
+
+}  // namespace reliability
