@@ -193,10 +193,11 @@ void Session::FillFromLine() {
 void Session::CoreLoop() {
   std::int64_t now = NowNs();
   if (!out_.empty() && now - out_since_ns_ >= kBatchNs) Flush();
-  if (now - last_fill_ns_ >= kBatchNs || rx_.empty()) {
-    last_fill_ns_ = now;
-    FillFromLine();
-  }
+  // A fast upload calls this for every byte; the line, the windows and the progress are looked
+  // at every 200 us, which a person cannot tell from every byte.
+  if (now - last_fill_ns_ < kBatchNs) return;
+  last_fill_ns_ = now;
+  FillFromLine();
   if (cancel_requested_ && !cancelled_) {
     cancelled_ = true;
     CloseTransferWindows(false);
