@@ -1,0 +1,44 @@
+// child_process.h - runs one sender as a child process and measures what it cost.
+//
+// The child is started with posix_spawn (no copy of the harness is made), its standard
+// streams opened on the given paths, and reaped with wait4, whose resource usage belongs to
+// that child alone: user and system time, and its peak resident size. A child that outlives
+// its time limit is killed by its own process id and reported as such.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildSpec {
+  std::vector<std::string> argv;          // argv[0] is the program's path
+  std::vector<std::string> extra_env;     // NAME=VALUE, replacing inherited ones
+  std::string stdin_path = "/dev/null";   // opened for reading
+  std::string stdout_path = "/dev/null";  // opened for writing: a pty slave, or a log file
+  std::string stderr_path = "/dev/null";  // (created or truncated; a tty ignores both)
+  double timeout_s = 120;
+};
+
+struct ChildResult {
+  bool started = false;
+  std::string error;  // why it did not start
+  bool exited = false;
+  int exit_status = -1;
+  int signal = 0;
+  bool timed_out = false;
+  double user_s = 0;
+  double sys_s = 0;
+  long maxrss_kib = 0;
+  double wall_s = 0;
+};
+
+ChildResult RunChild(const ChildSpec& spec);
+
+// "exit 0", "exit 3", "signal 9", "timed out", or why it did not start.
+std::string DescribeOutcome(const ChildResult& result);
+
+// The first line of a small log file, or "" when it is empty or missing.
+std::string FirstLine(const std::string& path);
+
+}  // namespace bench
