@@ -247,7 +247,7 @@ TEST(RcCompiler, TemplatesAreFourByteAlignedWhereTheyHoldUlongs) {
 // Errors: exact messages with the file and line they are about.
 TEST(RcCompiler, ErrorsNameFileLineAndWhatWasExpected) {
   struct Row {
-    const char* script;
+    std::string script;
     const char* error;
   } rows[] = {
       {"BOGUS 1",
@@ -264,6 +264,10 @@ TEST(RcCompiler, ErrorsNameFileLineAndWhatWasExpected) {
       {"DLGTEMPLATE 4294967296 BEGIN END", "t.rc:1: bad number '4294967296' (larger than 32 bits)"},
       {"DLGTEMPLATE 1\nBEGIN\n DIALOG \"d, 1, 0, 0, 1, 1\nEND",
        "t.rc:3: unterminated string (the closing '\"' is missing)"},
+      {std::string("DLGTEMPLATE 1\nBEGIN\n DIALOG \"a\0b\", 1, 0, 0, 1, 1\nEND", 52),
+       "t.rc:3: a string cannot hold a NUL"},
+      {"DLGTEMPLATE 1\nBEGIN\n DIALOG \"d\", 1, 0, 0, 1, 1\n PUSHBUTTON \"x\", 1, 0, 0, 1, 1\nEND",
+       "t.rc:4: a dialog template holds one window: controls go inside its BEGIN ... END"},
       {"DLGTEMPLATE 1\nBEGIN\n DIALOG \"d\", 1, 0, 0, 1, 1\n BEGIN\n END\n",
        "t.rc:6: expected END to close the BEGIN of line 2, found the end of the file"},
       {"DLGTEMPLATE 1\nBEGIN\n DIALOG \"d\", 1, 0, 0, 1, 1\n BEGIN\n"

@@ -127,6 +127,7 @@ std::string Lexer::QuotedString(const SourcePos& start) {
       Fail(start, "unterminated string (the closing '\"' is missing)");
     char c = text_[pos_++];
     if (c == '"') return out;
+    if (c == '\0') Fail(Here(), "a string cannot hold a NUL");
     if (c != '\\') {
       out += c;
       continue;

@@ -227,6 +227,10 @@ class Parser {
         Block(last, &last->children, depth + 1);
         last_has_block = true;
       } else if (const WindowKind* kind = FindKind()) {
+        // The loader builds one window and its subtree; a second one would vanish silently.
+        if (owner == nullptr && !items->empty())
+          Fail(tok_.pos,
+               "a dialog template holds one window: controls go inside its BEGIN ... END");
         items->push_back(Window(*kind));
         last_has_block = false;
       } else if (tok_.kind != TokenKind::kIdentifier && last != nullptr) {
