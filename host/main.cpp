@@ -58,8 +58,8 @@ std::unique_ptr<mirravane::Line> OpenUserLine(const mirravane::Options& options,
   if (!spec) return nullptr;
   std::unique_ptr<mirravane::Line> line = mirravane::OpenLine(*spec, error);
   if (line && !line->AttachPath().empty())
-    std::cerr << "mirravane: " << line->Description() << ": attach to " << line->AttachPath()
-              << "\n";
+    std::cerr << "mirravane: the line is a new pty: attach another program to "
+              << line->AttachPath() << "\n";
   return line;
 }
 
