@@ -47,30 +47,30 @@ double Seconds(const timeval& tv) { return tv.tv_sec + tv.tv_usec / 1e6; }
 
 }  // namespace
 
-ChildResult RunChild(const ChildSpec& spec) {
+ChildResult RunChild(const ChildCommand& wanted) {
   ChildResult result;
-  if (spec.argv.empty()) {
+  if (wanted.argv.empty()) {
     result.error = "no program";
     return result;
   }
-  std::vector<std::string> args = spec.argv;
-  std::vector<std::string> env = MergedEnvironment(spec.extra_env);
+  std::vector<std::string> args = wanted.argv;
+  std::vector<std::string> env = MergedEnvironment(wanted.extra_env);
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
 
   int out_flags = O_WRONLY | O_NOCTTY | O_CREAT | O_TRUNC;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, spec.stdin_path.c_str(), O_RDONLY | O_NOCTTY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, spec.stdout_path.c_str(), out_flags, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, spec.stderr_path.c_str(), out_flags, 0600);
+  posix_spawn_file_actions_addopen(&actions, 0, wanted.stdin_path.c_str(), O_RDONLY | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, wanted.stdout_path.c_str(), out_flags, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, wanted.stderr_path.c_str(), out_flags, 0600);
 
   std::int64_t start = MonotonicNs();
   pid_t pid = -1;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    result.error = spec.argv[0] + ": " + std::strerror(rc);
+    result.error = wanted.argv[0] + ": " + std::strerror(rc);
     return result;
   }
   result.started = true;
@@ -85,7 +85,7 @@ ChildResult RunChild(const ChildSpec& spec) {
       result.error = std::string("wait4: ") + std::strerror(errno);
       return result;
     }
-    if (!result.timed_out && (MonotonicNs() - start) / 1e9 > spec.timeout_s) {
+    if (!result.timed_out && (MonotonicNs() - start) / 1e9 > wanted.timeout_s) {
       result.timed_out = true;
       kill(pid, SIGKILL);
     }

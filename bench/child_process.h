@@ -11,7 +11,7 @@
 
 namespace bench {
 
-struct ChildSpec {
+struct ChildCommand {
   std::vector<std::string> argv;          // argv[0] is the program's path
   std::vector<std::string> extra_env;     // NAME=VALUE, replacing inherited ones
   std::string stdin_path = "/dev/null";   // opened for reading
@@ -33,7 +33,7 @@ struct ChildResult {
   double wall_s = 0;
 };
 
-ChildResult RunChild(const ChildSpec& spec);
+ChildResult RunChild(const ChildCommand& wanted);
 
 // "exit 0", "exit 3", "signal 9", "timed out", or why it did not start.
 std::string DescribeOutcome(const ChildResult& result);

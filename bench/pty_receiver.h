@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "stream_match.h"
-#include "unique_fd.h"
+#include "line/unique_fd.h"
 
 namespace bench {
+
+using mirravane::UniqueFd;
 
 struct PtyPair {
   UniqueFd master;

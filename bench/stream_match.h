@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "unique_fd.h"
+#include "line/unique_fd.h"
 
 namespace bench {
+
+using mirravane::UniqueFd;
 
 enum class Translation { kLfToCr, kLfToCrLf, kAsIs };
 

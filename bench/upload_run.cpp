@@ -58,24 +58,24 @@ UploadRun RunUpload(const ToolPaths& paths, Tool tool, int delay_ms, const std::
     if (!matchers[i].Open(file, kTranslations[i], &run.problem)) return run;
   }
 
-  ChildSpec spec;
-  spec.argv = Command(paths, tool, delay_ms, file, pty.slave_path);
-  spec.timeout_s = paths.timeout_s;
+  ChildCommand wanted;
+  wanted.argv = Command(paths, tool, delay_ms, file, pty.slave_path);
+  wanted.timeout_s = paths.timeout_s;
   std::string log = paths.temp_dir + "/" + ToolName(tool) + ".log";
   if (tool == Tool::kTrue) log = paths.temp_dir + "/true.log";
-  spec.stderr_path = log;
+  wanted.stderr_path = log;
   if (tool == Tool::kMirravane) {
-    spec.stdout_path = paths.temp_dir + "/mirravane.out";
+    wanted.stdout_path = paths.temp_dir + "/mirravane.out";
   } else if (tool != Tool::kTrue) {
-    spec.stdout_path = pty.slave_path;
+    wanted.stdout_path = pty.slave_path;
   }
   // ascii-xfr reads the remote side's answers from its standard input, as when a terminal runs
   // it with both streams on the line; at end of input it would spin without sending.
-  if (tool == Tool::kAsciiXfr) spec.stdin_path = pty.slave_path;
+  if (tool == Tool::kAsciiXfr) wanted.stdin_path = pty.slave_path;
 
   {
     Receiver receiver(pty.master.get(), record, &matchers);
-    run.child = RunChild(spec);
+    run.child = RunChild(wanted);
     run.received = receiver.Finish();
   }
   for (StreamMatcher& m : matchers) m.Close();

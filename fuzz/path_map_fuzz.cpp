@@ -126,19 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Tree tree;
   FuzzedDataProvider in(data, size);
 
-  std::string spec;
+  std::string wanted;
   switch (in.ConsumeIntegralInRange<int>(0, 2)) {
     case 0:
-      spec = tree.nested;
+      wanted = tree.nested;
       break;
     case 1:
       break;  // C: is the Linux root, every other drive unmapped
     default:
-      spec = CName(in.ConsumeRandomLengthString(120));
+      wanted = CName(in.ConsumeRandomLengthString(120));
       break;
   }
-  setenv(OS2_DRIVES_VARIABLE, spec.c_str(), 1);
-  const os2::paths::DriveMap drives = os2::paths::DriveMap::Parse(spec.c_str());
+  setenv(OS2_DRIVES_VARIABLE, wanted.c_str(), 1);
+  const os2::paths::DriveMap drives = os2::paths::DriveMap::Parse(wanted.c_str());
 
   const ULONG cb = in.ConsumeIntegralInRange<ULONG>(0, 300);
   const std::string os2_name = CName(in.ConsumeRandomLengthString(600));

@@ -54,9 +54,10 @@ std::unique_ptr<mirravane::Line> OpenUserLine(const mirravane::Options& options,
     return nullptr;
   if (!options.flow.empty() && !mirravane::ParseFlowControl(options.flow, &settings.flow, error))
     return nullptr;
-  std::optional<mirravane::LineSpec> spec = mirravane::ParseLineSpec(options.line, settings, error);
-  if (!spec) return nullptr;
-  std::unique_ptr<mirravane::Line> line = mirravane::OpenLine(*spec, error);
+  std::optional<mirravane::LineChoice> wanted =
+      mirravane::ParseLineChoice(options.line, settings, error);
+  if (!wanted) return nullptr;
+  std::unique_ptr<mirravane::Line> line = mirravane::OpenLine(*wanted, error);
   if (line && !line->AttachPath().empty())
     std::cerr << "mirravane: the line is a new pty: attach another program to "
               << line->AttachPath() << "\n";

@@ -84,7 +84,6 @@ FILE* APIENTRY Fopen(PCSZ name, PCSZ mode, LONG) {
 }
 LONG APIENTRY Fclose(FILE* f) {
   if (f == nullptr) return -1;
-  if (g_current) g_current->CloseStream(f);
   return std::fclose(f);
 }
 LONG APIENTRY Fseek(FILE* f, LONG offset, LONG origin) { return std::fseek(f, offset, origin); }
@@ -307,7 +306,5 @@ FILE* Session::OpenStream(const char* platform_name) {
   stream_opened_ = f != nullptr;
   return f;
 }
-
-void Session::CloseStream(FILE*) {}
 
 }  // namespace mirravane

@@ -84,7 +84,6 @@ class Session {
   int open_error() const { return open_error_; }
   const std::string& opened_name() const { return opened_name_; }
   FILE* OpenStream(const char* platform_name);
-  void CloseStream(FILE* f);
 
   static Session* Current();
 

@@ -1,6 +1,6 @@
 // line.cpp - what all lines share: the default answers of the interface and the factory.
 //
-// The factory only dispatches on the parsed spec; each kind opens itself in its own file. The
+// The factory only dispatches on the parsed choice; each kind opens itself in its own file. The
 // messages here are the fallback wording, which a line refines where it knows more.
 #include "line/line.h"
 
@@ -47,22 +47,22 @@ std::string Line::Explain(const LineIo& io) const {
   return Description() + ": " + what;
 }
 
-std::unique_ptr<Line> OpenLine(const LineSpec& spec, std::string* error) {
-  return OpenLine(spec, error, RealSysIo());
+std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error) {
+  return OpenLine(wanted, error, RealSysIo());
 }
 
-std::unique_ptr<Line> OpenLine(const LineSpec& spec, std::string* error, SysIo& io) {
-  switch (spec.kind) {
+std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, SysIo& io) {
+  switch (wanted.kind) {
     case LineKind::kSim:
       return OpenSimLine(error);
     case LineKind::kDevice:
-      return OpenDeviceLine(spec.path, spec.settings, io, error);
+      return OpenDeviceLine(wanted.path, wanted.settings, io, error);
     case LineKind::kPty:
       return OpenPtyLine(io, error);
     case LineKind::kTcp:
-      return OpenTcpLine(spec.host, spec.port, io, error);
+      return OpenTcpLine(wanted.host, wanted.port, io, error);
     case LineKind::kExec:
-      return OpenExecLine(spec.command, io, error);
+      return OpenExecLine(wanted.command, io, error);
   }
   *error = "unknown kind of line";
   return nullptr;

@@ -35,7 +35,7 @@ struct LineSettings {
 enum class LineKind { kSim, kDevice, kPty, kTcp, kExec };
 
 // What the user named on the command line, parsed; OpenLine() makes it a line.
-struct LineSpec {
+struct LineChoice {
   LineKind kind = LineKind::kSim;
   std::string path;     // kDevice: the device file
   std::string host;     // kTcp: name or address, without IPv6 brackets
@@ -100,8 +100,8 @@ class Line {
 
 // Opens the line; on failure returns null and sets *error to one line naming the line and the
 // reason. io is the system-call edge of the descriptor-based lines; it must outlive the line.
-std::unique_ptr<Line> OpenLine(const LineSpec& spec, std::string* error);
-std::unique_ptr<Line> OpenLine(const LineSpec& spec, std::string* error, SysIo& io);
+std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error);
+std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, SysIo& io);
 
 // Restores the saved terminal settings of every open device. Async-signal-safe: the host calls
 // it from its fatal-signal handlers before leaving; the destructors do the same on normal paths.
@@ -110,9 +110,9 @@ void RestoreAllLines() noexcept;
 // ---- Parsing what the user typed. Each returns false (or nullopt) with a one-line message.
 
 // A line: "" or "sim", "pty", "tcp:HOST:PORT" (IPv6 as [addr]), "exec:COMMAND", or a device
-// path (containing a '/'). settings go into the spec as they are.
-std::optional<LineSpec> ParseLineSpec(std::string_view text, const LineSettings& settings,
-                                      std::string* error);
+// path (containing a '/'). settings go into the choice as they are.
+std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSettings& settings,
+                                          std::string* error);
 
 // Speed and framing in one string: "115200 8N1", "115200,8N1", "9600 7E2 rtscts", "8N1",
 // "57600". Words are separated by spaces or commas; what is not given keeps its value.

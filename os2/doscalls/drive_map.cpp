@@ -27,13 +27,13 @@ int DriveIndex(char letter) {
 
 }  // namespace
 
-DriveMap DriveMap::Parse(std::string_view spec) {
+DriveMap DriveMap::Parse(std::string_view wanted) {
   DriveMap map;
   map.roots_[kDriveC].assign(1, '/');  // (a literal here trips a false -Wrestrict in GCC 12)
-  while (!spec.empty()) {
-    std::size_t end = spec.find(';');
-    std::string_view entry = Trim(spec.substr(0, end));
-    spec = end == std::string_view::npos ? std::string_view{} : spec.substr(end + 1);
+  while (!wanted.empty()) {
+    std::size_t end = wanted.find(';');
+    std::string_view entry = Trim(wanted.substr(0, end));
+    wanted = end == std::string_view::npos ? std::string_view{} : wanted.substr(end + 1);
 
     if (entry.size() < 3 || entry[1] != ':' || entry[2] != '=') continue;
     int drive = DriveIndex(entry[0]);
@@ -52,8 +52,8 @@ DriveMap DriveMap::Parse(std::string_view spec) {
 }
 
 DriveMap DriveMap::FromEnvironment() {
-  const char* spec = std::getenv(OS2_DRIVES_VARIABLE);
-  return Parse(spec != nullptr ? spec : "");
+  const char* wanted = std::getenv(OS2_DRIVES_VARIABLE);
+  return Parse(wanted != nullptr ? wanted : "");
 }
 
 ULONG DriveMap::Bitmask() const {

@@ -29,9 +29,9 @@ inline constexpr std::size_t kMaxComponent = CCHMAXPATHCOMP - 1;
 class DriveMap {
  public:
   // C: is "/", every other drive unmapped; then each "L:=/folder" entry of the ';'-separated
-  // spec overrides its drive. "L:=" unmaps L:. Entries that are malformed or name a relative
+  // list overrides its drive. "L:=" unmaps L:. Entries that are malformed or name a relative
   // folder are ignored: a drive never depends on the working directory.
-  static DriveMap Parse(std::string_view spec);
+  static DriveMap Parse(std::string_view wanted);
   static DriveMap FromEnvironment();
 
   bool Mapped(int drive) const {

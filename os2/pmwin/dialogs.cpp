@@ -22,28 +22,28 @@ HWND CreateDialogFrom(HWND parent, HWND owner, PFNWP proc, const DialogTemplateD
   std::vector<HWND> made;
   for (const TemplateItem& item : data.items) {
     bool root = item.parent < 0;
-    CreateSpec spec;
-    spec.parent = root ? parent : made[static_cast<std::size_t>(item.parent)];
-    spec.owner = root ? owner : made.front();
-    spec.behind = root ? HWND_TOP : HWND_BOTTOM;
-    spec.predefined = item.class_name.empty() ? item.predefined : USHORT{kClassNone};
-    spec.class_name = item.class_name;
-    spec.text = item.text;
-    spec.style = item.style;
-    spec.x = item.x * kPelsPerUnitX;
-    spec.y = item.y * kPelsPerUnitY;
-    spec.cx = item.cx * kPelsPerUnitX;
-    spec.cy = item.cy * kPelsPerUnitY;
-    spec.id = item.id;
-    spec.pres_params = item.pres_params;
+    CreateParams wanted;
+    wanted.parent = root ? parent : made[static_cast<std::size_t>(item.parent)];
+    wanted.owner = root ? owner : made.front();
+    wanted.behind = root ? HWND_TOP : HWND_BOTTOM;
+    wanted.predefined = item.class_name.empty() ? item.predefined : USHORT{kClassNone};
+    wanted.class_name = item.class_name;
+    wanted.text = item.text;
+    wanted.style = item.style;
+    wanted.x = item.x * kPelsPerUnitX;
+    wanted.y = item.y * kPelsPerUnitY;
+    wanted.cx = item.cx * kPelsPerUnitX;
+    wanted.cy = item.cy * kPelsPerUnitY;
+    wanted.id = item.id;
+    wanted.pres_params = item.pres_params;
     if (item.ctl_data) {
-      spec.ctl_data = const_cast<BYTE*>(item.ctl_data->data());
+      wanted.ctl_data = const_cast<BYTE*>(item.ctl_data->data());
       const auto& c = *item.ctl_data;
-      if (spec.predefined == kClassFrame && c.size() >= 4)
-        spec.frame_flags = static_cast<ULONG>(c[0]) | static_cast<ULONG>(c[1]) << 8 |
-                           static_cast<ULONG>(c[2]) << 16 | static_cast<ULONG>(c[3]) << 24;
+      if (wanted.predefined == kClassFrame && c.size() >= 4)
+        wanted.frame_flags = static_cast<ULONG>(c[0]) | static_cast<ULONG>(c[1]) << 8 |
+                             static_cast<ULONG>(c[2]) << 16 | static_cast<ULONG>(c[3]) << 24;
     }
-    HWND hwnd = CreateWindowFrom(spec);
+    HWND hwnd = CreateWindowFrom(wanted);
     if (hwnd == NULLHANDLE) {
       if (!made.empty()) WinDestroyWindow(made.front());
       return NULLHANDLE;

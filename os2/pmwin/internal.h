@@ -18,7 +18,7 @@
 namespace os2::pmwin {
 
 // A window to create: the plain values of WinCreateWindow, already checked by the caller.
-struct CreateSpec {
+struct CreateParams {
   HWND parent = HWND_DESKTOP;
   HWND owner = NULLHANDLE;
   HWND behind = HWND_TOP;
@@ -34,7 +34,7 @@ struct CreateSpec {
 };
 
 // Creates the window and sends it WM_CREATE; NULLHANDLE (with the error set) on failure.
-HWND CreateWindowFrom(const CreateSpec& spec);
+HWND CreateWindowFrom(const CreateParams& wanted);
 
 // The class of a WC_* value or a "#N" name: its index, or 0 for a registered class name.
 USHORT PredefinedIndex(PCSZ class_name);

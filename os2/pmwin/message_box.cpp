@@ -105,7 +105,7 @@ extern "C" ULONG APIENTRY WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ ps
   LONG cy = kCellCy /* title bar */ + kCellCy + lines_cy + kCellCy + kButtonCy + kCellCy / 2;
   cy = std::min<LONG>(cy, std::max<LONG>(screen.yTop, kCellCy * 4));
 
-  CreateSpec frame;
+  CreateParams frame;
   frame.parent = hwndParent != NULLHANDLE ? hwndParent : HWND_DESKTOP;
   frame.owner = hwndOwner;
   frame.predefined = kClassFrame;
@@ -124,7 +124,7 @@ extern "C" ULONG APIENTRY WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ ps
   bool ok = true;
   LONG top = cy - kCellCy - kCellCy;
   for (std::size_t i = 0; i < lines.size() && ok; ++i) {
-    CreateSpec s;
+    CreateParams s;
     s.parent = box;
     s.owner = box;
     s.behind = HWND_BOTTOM;
@@ -141,7 +141,7 @@ extern "C" ULONG APIENTRY WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ ps
   LONG x = (cx - row_cx) / 2;
   for (const ButtonDef& b : buttons) {
     if (!ok) break;
-    CreateSpec s;
+    CreateParams s;
     s.parent = box;
     s.owner = box;
     s.behind = HWND_BOTTOM;

@@ -49,7 +49,7 @@ USHORT PredefinedIndex(PCSZ class_name) {
   return 0;
 }
 
-HWND CreateWindowFrom(const CreateSpec& spec) {
+HWND CreateWindowFrom(const CreateParams& wanted) {
   WindowSystem& ws = WindowSystem::Get();
   auto lock = ws.Lock();
   ThreadState* thread = ws.Current();
@@ -57,17 +57,17 @@ HWND CreateWindowFrom(const CreateSpec& spec) {
     SetLastError(PMERR_INVALID_HMQ);
     return NULLHANDLE;
   }
-  if (ws.Find(spec.parent) == nullptr ||
-      (spec.owner != NULLHANDLE && ws.Find(spec.owner) == nullptr)) {
+  if (ws.Find(wanted.parent) == nullptr ||
+      (wanted.owner != NULLHANDLE && ws.Find(wanted.owner) == nullptr)) {
     SetLastError(PMERR_INVALID_HWND);
     return NULLHANDLE;
   }
   PFNWP proc = nullptr;
   ULONG bytes = 4;  // QWL_USER of the predefined classes
-  if (spec.predefined != kClassNone) {
-    proc = PredefinedProc(spec.predefined);
+  if (wanted.predefined != kClassNone) {
+    proc = PredefinedProc(wanted.predefined);
   } else {
-    auto it = ws.classes().find(spec.class_name);
+    auto it = ws.classes().find(wanted.class_name);
     if (it == ws.classes().end()) {
       SetLastError(PMERR_INVALID_PARAMETER);
       return NULLHANDLE;
@@ -80,34 +80,34 @@ HWND CreateWindowFrom(const CreateSpec& spec) {
     SetLastError(PMERR_INVALID_PARAMETER);
     return NULLHANDLE;
   }
-  w->predefined = spec.predefined;
+  w->predefined = wanted.predefined;
   w->class_name =
-      spec.predefined != kClassNone ? "#" + std::to_string(spec.predefined) : spec.class_name;
+      wanted.predefined != kClassNone ? "#" + std::to_string(wanted.predefined) : wanted.class_name;
   w->proc = proc;
   w->class_proc = proc;
-  w->text = spec.text;
-  w->id = spec.id;
-  w->style = spec.style;
-  w->x = spec.x;
-  w->y = spec.y;
-  w->cx = std::max<LONG>(0, spec.cx);
-  w->cy = std::max<LONG>(0, spec.cy);
-  w->owner = ws.IsRoot(spec.owner) ? NULLHANDLE : spec.owner;
+  w->text = wanted.text;
+  w->id = wanted.id;
+  w->style = wanted.style;
+  w->x = wanted.x;
+  w->y = wanted.y;
+  w->cx = std::max<LONG>(0, wanted.cx);
+  w->cy = std::max<LONG>(0, wanted.cy);
+  w->owner = ws.IsRoot(wanted.owner) ? NULLHANDLE : wanted.owner;
   w->thread = thread->hab;
   w->words.assign(bytes, 0);
-  w->frame_flags = spec.frame_flags;
-  w->pres_params = spec.pres_params;
+  w->frame_flags = wanted.frame_flags;
+  w->pres_params = wanted.pres_params;
   if (w->predefined == kClassEntryField) EntryTextSetLocked(*w);
-  HWND behind = spec.behind;
+  HWND behind = wanted.behind;
   Window* sibling = ws.Find(behind);
   if (behind != HWND_TOP && behind != HWND_BOTTOM &&
-      (sibling == nullptr || sibling->parent != spec.parent))
+      (sibling == nullptr || sibling->parent != wanted.parent))
     behind = HWND_TOP;
-  ws.Link(*w, spec.parent, behind);
+  ws.Link(*w, wanted.parent, behind);
   HWND hwnd = w->hwnd;
   ws.Invalidate();
   lock.unlock();
-  if (WinSendMsg(hwnd, WM_CREATE, spec.ctl_data, MPVOID) != nullptr) {
+  if (WinSendMsg(hwnd, WM_CREATE, wanted.ctl_data, MPVOID) != nullptr) {
     WinDestroyWindow(hwnd);
     SetLastError(PMERR_INVALID_PARAMETER);
     return NULLHANDLE;
@@ -138,40 +138,40 @@ HWND APIENTRY WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULON
     SetLastError(PMERR_INVALID_PARAMETER);
     return NULLHANDLE;
   }
-  CreateSpec spec;
-  spec.parent = hwndParent;
-  spec.owner = hwndOwner;
-  spec.behind = hwndInsertBehind == NULLHANDLE ? HWND_TOP : hwndInsertBehind;
-  spec.predefined = PredefinedIndex(pszClass);
-  if (spec.predefined == kClassNone) {
+  CreateParams wanted;
+  wanted.parent = hwndParent;
+  wanted.owner = hwndOwner;
+  wanted.behind = hwndInsertBehind == NULLHANDLE ? HWND_TOP : hwndInsertBehind;
+  wanted.predefined = PredefinedIndex(pszClass);
+  if (wanted.predefined == kClassNone) {
     if (reinterpret_cast<std::uintptr_t>(pszClass) <= 0xFFFF ||
         (reinterpret_cast<std::uintptr_t>(pszClass) >> 16) == 0xFFFF) {
       SetLastError(PMERR_INVALID_PARAMETER);
       return NULLHANDLE;
     }
-    spec.class_name = pszClass;
+    wanted.class_name = pszClass;
   }
-  spec.text = pszName != nullptr ? pszName : "";
-  spec.style = flStyle;
-  spec.x = x;
-  spec.y = y;
-  spec.cx = cx;
-  spec.cy = cy;
-  spec.id = id;
-  spec.ctl_data = pCtlData;
+  wanted.text = pszName != nullptr ? pszName : "";
+  wanted.style = flStyle;
+  wanted.x = x;
+  wanted.y = y;
+  wanted.cx = cx;
+  wanted.cy = cy;
+  wanted.id = id;
+  wanted.ctl_data = pCtlData;
   // A frame's control data is its creation-flags word.
-  if (spec.predefined == kClassFrame && pCtlData != nullptr)
-    std::memcpy(&spec.frame_flags, pCtlData, sizeof(ULONG));
+  if (wanted.predefined == kClassFrame && pCtlData != nullptr)
+    std::memcpy(&wanted.frame_flags, pCtlData, sizeof(ULONG));
   if (pPresParams != nullptr) {
     ULONG cb;
     std::memcpy(&cb, pPresParams, sizeof cb);
     auto* base = static_cast<const BYTE*>(pPresParams) + sizeof cb;
-    if (cb > kMaxWindowBytes || !ParsePresParams({base, cb}, &spec.pres_params)) {
+    if (cb > kMaxWindowBytes || !ParsePresParams({base, cb}, &wanted.pres_params)) {
       SetLastError(PMERR_INVALID_PARAMETER);
       return NULLHANDLE;
     }
   }
-  return CreateWindowFrom(spec);
+  return CreateWindowFrom(wanted);
 }
 
 HWND APIENTRY WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
@@ -179,7 +179,7 @@ HWND APIENTRY WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreat
                                  ULONG idResources, PHWND phwndClient) {
   if (phwndClient != nullptr) *phwndClient = NULLHANDLE;
   ULONG fcf = pflCreateFlags != nullptr ? *pflCreateFlags : 0;
-  CreateSpec frame;
+  CreateParams frame;
   frame.parent = hwndParent;
   frame.predefined = kClassFrame;
   frame.text = pszTitle != nullptr ? pszTitle : "";

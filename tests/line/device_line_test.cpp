@@ -54,9 +54,9 @@ struct CookedPty {
 
 std::unique_ptr<Line> OpenDevice(const std::string& path, const LineSettings& settings,
                                  std::string* error) {
-  auto spec = ParseLineSpec(path, settings, error);
-  EXPECT_TRUE(spec.has_value()) << *error;
-  return spec ? OpenLine(*spec, error) : nullptr;
+  auto wanted = ParseLineChoice(path, settings, error);
+  EXPECT_TRUE(wanted.has_value()) << *error;
+  return wanted ? OpenLine(*wanted, error) : nullptr;
 }
 
 // A pty carries speed, stop bits and flow control; data bits and parity it does not (recent
@@ -219,7 +219,7 @@ TEST(DeviceLine, RefusesWhatIsNotAUsableDevice) {
     LineSettings settings;
     settings.baud = c.baud;
     std::string error;
-    EXPECT_EQ(OpenLine(SpecOf(LineKind::kDevice, c.path, settings), &error), nullptr);
+    EXPECT_EQ(OpenLine(ParamsOf(LineKind::kDevice, c.path, settings), &error), nullptr);
     EXPECT_EQ(error, c.message);
   }
 }

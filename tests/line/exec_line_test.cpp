@@ -20,9 +20,9 @@ using ::testing::HasSubstr;
 
 std::unique_ptr<Line> OpenExec(const std::string& command) {
   std::string error;
-  auto spec = ParseLineSpec("exec:" + command, {}, &error);
-  EXPECT_TRUE(spec.has_value()) << error;
-  auto line = spec ? OpenLine(*spec, &error) : nullptr;
+  auto wanted = ParseLineChoice("exec:" + command, {}, &error);
+  EXPECT_TRUE(wanted.has_value()) << error;
+  auto line = wanted ? OpenLine(*wanted, &error) : nullptr;
   EXPECT_TRUE(line) << error;
   return line;
 }

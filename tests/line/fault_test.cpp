@@ -70,7 +70,7 @@ class ScriptedSysIo : public SysIo {
 struct PtyUnderTest {
   explicit PtyUnderTest(SysIo& io) {
     std::string error;
-    line = OpenLine(SpecOf(LineKind::kPty), &error, io);
+    line = OpenLine(ParamsOf(LineKind::kPty), &error, io);
     EXPECT_TRUE(line) << error;
     if (line) peer.Reset(open(line->AttachPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     EXPECT_TRUE(peer.valid());
@@ -202,7 +202,7 @@ TEST(Faults, DeviceNamesAnIoErrorAsTheDeviceGone) {
   PtyUnderTest pty(io);  // its slave serves as the device
   ASSERT_TRUE(pty.line);
   std::string error;
-  auto device = OpenLine(SpecOf(LineKind::kDevice, pty.line->AttachPath()), &error, io);
+  auto device = OpenLine(ParamsOf(LineKind::kDevice, pty.line->AttachPath()), &error, io);
   ASSERT_TRUE(device) << error;
   io.reads.push_back(Err(EIO));
   std::byte buffer[4];

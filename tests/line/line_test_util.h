@@ -21,12 +21,12 @@ namespace mirravane::testing {
 
 inline constexpr int kHangGuardMs = 20000;
 
-inline LineSpec SpecOf(LineKind kind, std::string path = {}, LineSettings settings = {}) {
-  LineSpec spec;
-  spec.kind = kind;
-  spec.path = std::move(path);
-  spec.settings = settings;
-  return spec;
+inline LineChoice ParamsOf(LineKind kind, std::string path = {}, LineSettings settings = {}) {
+  LineChoice wanted;
+  wanted.kind = kind;
+  wanted.path = std::move(path);
+  wanted.settings = settings;
+  return wanted;
 }
 
 inline std::vector<std::byte> Bytes(std::string_view text) {

@@ -20,7 +20,7 @@ using namespace mirravane::testing;
 
 std::unique_ptr<Line> OpenPty(SysIo& io = RealSysIo()) {
   std::string error;
-  auto line = OpenLine(SpecOf(LineKind::kPty), &error, io);
+  auto line = OpenLine(ParamsOf(LineKind::kPty), &error, io);
   EXPECT_NE(line, nullptr) << error;
   return line;
 }

@@ -14,9 +14,9 @@ using namespace mirravane::testing;
 
 std::unique_ptr<Line> OpenSim() {
   std::string error;
-  auto spec = ParseLineSpec("", {}, &error);
-  EXPECT_TRUE(spec.has_value());
-  auto line = OpenLine(*spec, &error);
+  auto wanted = ParseLineChoice("", {}, &error);
+  EXPECT_TRUE(wanted.has_value());
+  auto line = OpenLine(*wanted, &error);
   EXPECT_TRUE(line) << error;
   return line;
 }

@@ -32,15 +32,15 @@ struct Loopback {
       EXPECT_EQ(listen(fd.get(), 1), 0);
     }
   }
-  std::string Spec() const { return "tcp:127.0.0.1:" + std::to_string(port); }
+  std::string Address() const { return "tcp:127.0.0.1:" + std::to_string(port); }
   UniqueFd fd;
   int port = 0;
 };
 
 std::unique_ptr<Line> Connect(const std::string& text, std::string* error) {
-  auto spec = ParseLineSpec(text, {}, error);
-  EXPECT_TRUE(spec.has_value()) << *error;
-  return spec ? OpenLine(*spec, error) : nullptr;
+  auto wanted = ParseLineChoice(text, {}, error);
+  EXPECT_TRUE(wanted.has_value()) << *error;
+  return wanted ? OpenLine(*wanted, error) : nullptr;
 }
 
 TEST(TcpLine, RoundTripThenServerCloses) {
@@ -54,7 +54,7 @@ TEST(TcpLine, RoundTripThenServerCloses) {
     WriteToFd(peer.get(), got);
   });
   std::string error;
-  auto line = Connect(server.Spec(), &error);
+  auto line = Connect(server.Address(), &error);
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->Description(), "tcp 127.0.0.1:" + std::to_string(server.port));
   ASSERT_TRUE(line->Write(data).ok());
@@ -77,7 +77,7 @@ TEST(TcpLine, RoundTripThenServerCloses) {
 TEST(TcpLine, RefusedConnectionNamesTheLine) {
   Loopback closed(false);  // bound, not listening: connecting is refused
   std::string error;
-  EXPECT_EQ(Connect(closed.Spec(), &error), nullptr);
+  EXPECT_EQ(Connect(closed.Address(), &error), nullptr);
   EXPECT_EQ(error, "tcp 127.0.0.1:" + std::to_string(closed.port) +
                        ": cannot connect: Connection refused");
 }

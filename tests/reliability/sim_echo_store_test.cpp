@@ -16,13 +16,13 @@ namespace reliability {
 namespace {
 
 using mirravane::Line;
+using mirravane::LineChoice;
 using mirravane::LineIo;
-using mirravane::LineSpec;
 using mirravane::LineStatus;
 
 TEST(SimulatedDevice, AFullEchoStoreAsksABoundedWriterToWaitAndFailsOnlyAnUnboundedOne) {
   std::string error;
-  std::unique_ptr<Line> line = mirravane::OpenLine(LineSpec{}, &error);
+  std::unique_ptr<Line> line = mirravane::OpenLine(LineChoice{}, &error);
   ASSERT_TRUE(line) << error;
   const std::vector<std::byte> block(1 << 20, std::byte{'x'});
   std::size_t stored = 0;

@@ -28,8 +28,8 @@ namespace reliability {
 namespace {
 
 using mirravane::FileReader;
+using mirravane::LineChoice;
 using mirravane::LineKind;
-using mirravane::LineSpec;
 using mirravane::Session;
 using mirravane::SessionServices;
 using mirravane::SysIo;
@@ -142,7 +142,7 @@ class SessionUpload : public piptest::WindowTest {
   void Open(SysIo& io, bool echo = false) {
     ASSERT_TRUE(StoreSettings(0, echo ? 1 : 0));
     std::string error;
-    LineSpec pty;
+    LineChoice pty;
     pty.kind = LineKind::kPty;
     line_ = mirravane::OpenLine(pty, &error, io);
     ASSERT_TRUE(line_) << error;

@@ -1,4 +1,4 @@
-// line_spec.cpp - turns what the user typed into a LineSpec and LineSettings.
+// line_choice.cpp - turns what the user typed into a LineChoice and LineSettings.
 //
 // Pure parsing: no files are opened and nothing is resolved, so every form can be checked
 // before anything happens. Each error is one line that quotes the offending text and says
@@ -147,26 +147,26 @@ std::string FormatSerialSettings(const LineSettings& settings) {
   return text;
 }
 
-std::optional<LineSpec> ParseLineSpec(std::string_view text, const LineSettings& settings,
-                                      std::string* error) {
-  LineSpec spec;
-  spec.settings = settings;
-  if (text.empty() || text == "sim") return spec;
+std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSettings& settings,
+                                          std::string* error) {
+  LineChoice wanted;
+  wanted.settings = settings;
+  if (text.empty() || text == "sim") return wanted;
   if (text == "pty") {
-    spec.kind = LineKind::kPty;
-    return spec;
+    wanted.kind = LineKind::kPty;
+    return wanted;
   }
   if (text.starts_with("exec:")) {
-    spec.kind = LineKind::kExec;
-    spec.command = text.substr(5);
-    if (spec.command.find_first_not_of(" \t") == std::string::npos) {
+    wanted.kind = LineKind::kExec;
+    wanted.command = text.substr(5);
+    if (wanted.command.find_first_not_of(" \t") == std::string::npos) {
       *error = "exec line needs a command (exec:COMMAND)";
       return std::nullopt;
     }
-    return spec;
+    return wanted;
   }
   if (text.starts_with("tcp:")) {
-    spec.kind = LineKind::kTcp;
+    wanted.kind = LineKind::kTcp;
     std::string_view rest = text.substr(4);
     std::string_view host, port;
     if (rest.starts_with('[')) {
@@ -201,14 +201,14 @@ std::optional<LineSpec> ParseLineSpec(std::string_view text, const LineSettings&
       *error = "tcp port " + Quote(port) + " must be a number from 1 to 65535";
       return std::nullopt;
     }
-    spec.host = host;
-    spec.port = std::to_string(value);
-    return spec;
+    wanted.host = host;
+    wanted.port = std::to_string(value);
+    return wanted;
   }
   if (text.find('/') != std::string_view::npos) {
-    spec.kind = LineKind::kDevice;
-    spec.path = text;
-    return spec;
+    wanted.kind = LineKind::kDevice;
+    wanted.path = text;
+    return wanted;
   }
   *error = "unknown line " + Quote(text) +
            " (use sim, pty, a device such as /dev/ttyUSB0, tcp:HOST:PORT or exec:COMMAND)";

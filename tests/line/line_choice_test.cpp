@@ -1,6 +1,6 @@
-// line_spec_test.cpp - what the user may type for a line and its settings, and what is refused.
+// line_choice_test.cpp - what the user may type for a line and its settings, and what is refused.
 //
-// Tables of accepted forms with the spec they give, and of refused forms with the one-line
+// Tables of accepted forms with the choice they give, and of refused forms with the one-line
 // message the user sees.
 #include "line/line.h"
 
@@ -9,7 +9,7 @@
 namespace mirravane {
 namespace {
 
-TEST(ParseLineSpec, AcceptsEveryForm) {
+TEST(ParseLineChoice, AcceptsEveryForm) {
   struct Case {
     const char* text;
     LineKind kind;
@@ -36,18 +36,18 @@ TEST(ParseLineSpec, AcceptsEveryForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string error;
-    auto spec = ParseLineSpec(c.text, settings, &error);
-    ASSERT_TRUE(spec.has_value()) << error;
-    EXPECT_EQ(spec->kind, c.kind);
-    EXPECT_EQ(spec->path, c.path);
-    EXPECT_EQ(spec->host, c.host);
-    EXPECT_EQ(spec->port, c.port);
-    EXPECT_EQ(spec->command, c.command);
-    EXPECT_EQ(spec->settings, settings);
+    auto wanted = ParseLineChoice(c.text, settings, &error);
+    ASSERT_TRUE(wanted.has_value()) << error;
+    EXPECT_EQ(wanted->kind, c.kind);
+    EXPECT_EQ(wanted->path, c.path);
+    EXPECT_EQ(wanted->host, c.host);
+    EXPECT_EQ(wanted->port, c.port);
+    EXPECT_EQ(wanted->command, c.command);
+    EXPECT_EQ(wanted->settings, settings);
   }
 }
 
-TEST(ParseLineSpec, RefusesWithOneLine) {
+TEST(ParseLineChoice, RefusesWithOneLine) {
   struct Case {
     const char* text;
     const char* message;
@@ -71,7 +71,7 @@ TEST(ParseLineSpec, RefusesWithOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string error;
-    EXPECT_FALSE(ParseLineSpec(c.text, {}, &error).has_value());
+    EXPECT_FALSE(ParseLineChoice(c.text, {}, &error).has_value());
     EXPECT_EQ(error, c.message);
   }
 }
