@@ -98,8 +98,11 @@ TEST_F(SendTest, BytesArriveAsTheFileWithLineFeedsAsCarriageReturnsPacedByTheDel
   // Text mode reads CR LF as LF, and every LF goes out as CR.
   EXPECT_EQ(got, "print(1)\rx = 'a\tb'\r\r");
   ASSERT_EQ(arrivals.size(), got.size());
+  // The stamps are taken when this reader wakes, so the first one may be late by the
+  // reader's own wake-up; 2 ms of slack covers that and still catches one pause too few
+  // or every pause a millisecond short.
   EXPECT_GE(arrivals.back() - arrivals.front(),
-            std::chrono::milliseconds(5 * (static_cast<int>(got.size()) - 1)))
+            std::chrono::milliseconds(5 * (static_cast<int>(got.size()) - 1) - 2))
       << "no pause shorter than the delay";
   EXPECT_NE(r.err.find("mirravane: sent 20 bytes of " + file), std::string::npos) << r.err;
 }
