@@ -2,45 +2,25 @@
 // the person at the screen, and the built plug-in module for its dialog templates.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <headless.h>
-#include <os2ext.h>
-#include <present.h>
-
-#include <memory>
 #include <string>
-#include <vector>
+
+#include "window_system_test.h"
 
 namespace piptest {
 
-inline HAB ThreadHab() {
-  static HAB hab = [] {
-    HAB h = WinInitialize(0);
-    WinCreateMsgQueue(h, 0);
-    return h;
-  }();
-  return hab;
-}
+using testsupport::ThreadHab;
 
-class WindowTest : public ::testing::Test {
+// The window system plus the built plug-in module, whose dialog templates the tests load.
+class WindowTest : public testsupport::HeadlessWindowTest {
  protected:
   void SetUp() override {
-    hab_ = ThreadHab();
-    driver_ = std::make_unique<os2::headless::Driver>();
-    driver_->SetFailureHandler([this](const std::string& m) { failures_.push_back(m); });
-    scope_ = std::make_unique<os2::present::ScopedBackend>(*driver_);
+    HeadlessWindowTest::SetUp();
     std::string path = std::string(MIRRAVANE_PLUGIN_DIR) + "/pipascii.so";
     ASSERT_EQ(DosLoadModule(nullptr, 0, path.c_str(), &hmod_), NO_ERROR);
   }
 
   void TearDown() override {
-    while (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP)) WinDestroyWindow(h);
-    QMSG q;
-    while (WinPeekMsg(hab_, &q, NULLHANDLE, 0, 0, PM_REMOVE)) {
-    }
-    for (const auto& f : failures_) ADD_FAILURE() << "driver failure: " << f;
-    scope_.reset();
+    HeadlessWindowTest::TearDown();
     DosFreeModule(hmod_);
   }
 
@@ -62,11 +42,7 @@ class WindowTest : public ::testing::Test {
     return buf;
   }
 
-  HAB hab_ = 0;
   HMODULE hmod_ = 0;
-  std::unique_ptr<os2::headless::Driver> driver_;
-  std::unique_ptr<os2::present::ScopedBackend> scope_;
-  std::vector<std::string> failures_;
 };
 
 }  // namespace piptest

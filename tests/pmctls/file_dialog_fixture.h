@@ -22,21 +22,11 @@
 #include <unistd.h>
 
 #include "file_dialog_view.h"
-#include "headless.h"
-#include "present.h"
+#include "window_system_test.h"
 
 namespace pmctls_test {
 
 namespace fs = std::filesystem;
-
-inline HAB ThreadHab() {
-  static HAB hab = [] {
-    HAB h = WinInitialize(0);
-    WinCreateMsgQueue(h, 0);
-    return h;
-  }();
-  return hab;
-}
 
 // What the person saw at one step.
 struct Seen {
@@ -53,10 +43,10 @@ struct Result {
   std::string full;  // szFullFile afterwards
 };
 
-class FileDialogTest : public ::testing::Test {
+class FileDialogTest : public testsupport::HeadlessWindowTest {
  protected:
   void SetUp() override {
-    hab_ = ThreadHab();
+    HeadlessWindowTest::SetUp();
     saved_cwd_ = fs::current_path();
     if (const char* drives = std::getenv(OS2_DRIVES_VARIABLE)) saved_drives_ = drives;
     std::string pattern = (fs::temp_directory_path() / "pmctls-XXXXXX").string();
@@ -64,19 +54,11 @@ class FileDialogTest : public ::testing::Test {
     root_ = fs::canonical(pattern).string();
     setenv(OS2_DRIVES_VARIABLE, ("D:=" + root_).c_str(), 1);
     fs::current_path(root_);
-    driver_ = std::make_unique<os2::headless::Driver>();
-    driver_->SetFailureHandler([this](const std::string& m) { failures_.push_back(m); });
-    scope_ = std::make_unique<os2::present::ScopedBackend>(*driver_);
   }
 
   void TearDown() override {
-    while (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP)) WinDestroyWindow(h);
-    QMSG q;
-    while (WinPeekMsg(hab_, &q, NULLHANDLE, 0, 0, PM_REMOVE)) {
-    }
-    for (const auto& f : failures_) ADD_FAILURE() << "driver: " << f;
     EXPECT_EQ(driver_->pending_steps(), 0u) << "steps left unused";
-    scope_.reset();
+    HeadlessWindowTest::TearDown();
     fs::current_path(saved_cwd_);
     if (saved_drives_)
       setenv(OS2_DRIVES_VARIABLE, saved_drives_->c_str(), 1);
@@ -153,12 +135,8 @@ class FileDialogTest : public ::testing::Test {
     return r;
   }
 
-  HAB hab_ = 0;
   std::string root_;
   FILEDLG fd_{};
-  std::unique_ptr<os2::headless::Driver> driver_;
-  std::unique_ptr<os2::present::ScopedBackend> scope_;
-  std::vector<std::string> failures_;
   std::vector<Seen> seen_;
 
  private:

@@ -13,6 +13,7 @@
 #include "tty_backend.h"
 #include "tty_fixture.h"
 #include "tty_text.h"
+#include "window_system_test.h"
 
 namespace tty_test {
 namespace {
@@ -20,14 +21,7 @@ namespace {
 using os2::tty::Canvas;
 using os2::tty::RawKey;
 
-HAB ThreadHab() {
-  static HAB hab = [] {
-    HAB h = WinInitialize(0);
-    WinCreateMsgQueue(h, 0);
-    return h;
-  }();
-  return hab;
-}
+using testsupport::ThreadHab;
 
 // Where a text must show, relative to the dialog frame's top-left cell.
 struct Spot {
