@@ -167,7 +167,8 @@ TEST_F(SendTest, FailuresAreReportedInOneLine) {
 TEST_F(SendTest, CtrlCCancelsLikeTheCancelButton) {
   StoreSettings(20, 0);
   std::string big = File("slow.txt", std::string(500, 'y'));
-  Result r = RunHostWithSignal({"send", big}, {ini_}, SIGINT, 400);
+  // The upload lasts 10 s; 1.5 s in, the program is past its start-up even on a loaded machine.
+  Result r = RunHostWithSignal({"send", big}, {ini_}, SIGINT, 1500);
   EXPECT_EQ(r.status, 130) << r.err;
   EXPECT_NE(r.err.find("mirravane: upload cancelled after "), std::string::npos) << r.err;
 }
