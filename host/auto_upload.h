@@ -24,7 +24,6 @@ class TriggerMatcher {
   bool Feed(std::uint8_t byte);
   // Feeds bytes; returns how many triggers they completed.
   std::size_t Feed(std::span<const std::uint8_t> bytes);
-  void Reset() { matched_ = 0; }
 
  private:
   std::string trigger_;

@@ -27,6 +27,16 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int) { g_interrupted = 1; }
 
+// Ctrl-C during an upload cancels it: the handler sets a flag that each pass polls.
+void InstallInterruptHandler() {
+  struct sigaction sa = {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+bool InterruptRequested() { return g_interrupted != 0; }
+
 // Calls pipInit before and pipCleanup after the body, as the plug-in expects.
 template <typename Body>
 CommandResult WithSettings(HostContext& host, Body body) {
@@ -44,15 +54,6 @@ std::string BaseName(const std::string& path) {
 }
 
 }  // namespace
-
-void InstallInterruptHandler() {
-  struct sigaction sa = {};
-  sa.sa_handler = OnInterrupt;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-}
-
-bool InterruptRequested() { return g_interrupted != 0; }
 
 CommandResult RunSend(HostContext& host) {
   std::string platform_name;

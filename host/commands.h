@@ -23,10 +23,6 @@ struct HostContext {
   HostWindows& windows;
 };
 
-// Set by the SIGINT handler while an upload runs; polled once per pass.
-void InstallInterruptHandler();
-bool InterruptRequested();
-
 CommandResult RunSend(HostContext& host);
 CommandResult RunSetup(HostContext& host);
 CommandResult RunCustom(HostContext& host);

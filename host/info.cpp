@@ -22,12 +22,6 @@ std::string Hex(const char* bytes, std::size_t max) {
   return out.empty() ? "(none)" : out;
 }
 
-std::string Text(const char* field, std::size_t size) {
-  std::size_t n = 0;
-  while (n < size && field[n] != '\0') ++n;
-  return std::string(field, n);
-}
-
 // The ASCII plug-in's settings as its pipInit would load them: its 12-byte entry in the user
 // profile over the defaults (delay 20 ms, echo on). Read only; the host never writes them.
 std::string SettingsText() {
@@ -49,7 +43,8 @@ void PrintPluginInfo(std::ostream& out, Plugin& plugin) {
   const PIP_PLUG& p = plugin.plug();
   char number[32];
   out << "plug-in        " << plugin.file() << "\n";
-  if (const OS2MODULETABLE* table = Os2QueryModuleTable(plugin.module())) {
+  const OS2MODULETABLE* table = Os2QueryModuleTable(plugin.module());
+  if (table != nullptr) {
     out << "module         " << table->name << "\n";
     out << "module text    " << table->description << "\n";
     out << "exports       ";
@@ -57,9 +52,9 @@ void PrintPluginInfo(std::ostream& out, Plugin& plugin) {
       out << " " << table->exports[i].name << "@" << table->exports[i].ordinal;
     out << "\n";
   }
-  out << "name           " << Text(p.PlugName, sizeof p.PlugName) << "\n";
-  out << "description    " << Text(p.PlugDescription, sizeof p.PlugDescription) << "\n";
-  out << "custom button  " << Text(p.PlugCustomButton, sizeof p.PlugCustomButton) << "\n";
+  out << "name           " << FieldText(p.PlugName, sizeof p.PlugName) << "\n";
+  out << "description    " << FieldText(p.PlugDescription, sizeof p.PlugDescription) << "\n";
+  out << "custom button  " << FieldText(p.PlugCustomButton, sizeof p.PlugCustomButton) << "\n";
   out << "auto upload    " << Hex(p.PlugAutoUpload, sizeof p.PlugAutoUpload) << "\n";
   out << "auto download  " << Hex(p.PlugAutoDownload, sizeof p.PlugAutoDownload) << "\n";
   std::snprintf(number, sizeof number, "%d", static_cast<int>(p.PlugType));
@@ -68,7 +63,6 @@ void PrintPluginInfo(std::ostream& out, Plugin& plugin) {
   out << "flags          " << number << "\n";
   std::snprintf(number, sizeof number, "0x%02X", static_cast<unsigned>(p.PlugPipVersion));
   out << "version        " << number << "\n";
-  const OS2MODULETABLE* table = Os2QueryModuleTable(plugin.module());
   if (table != nullptr && std::strcmp(table->name, "PIPASCII") == 0)
     out << "settings       " << SettingsText() << "\n";
 }

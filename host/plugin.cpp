@@ -11,12 +11,18 @@
 
 namespace mirravane {
 
+namespace {
+
+struct PluginEntry {
+  const char* name;
+  ULONG ordinal;
+};
+
+// The seven entry points of a PIP with the ordinals the interface gives them.
 const PluginEntry kPluginEntries[7] = {
     {"pipCustom", 1}, {"pipSend", 2},    {"pipIntro", 3},   {"pipSetup", 4},
     {"pipInit", 5},   {"pipReceive", 6}, {"pipCleanup", 7},
 };
-
-namespace {
 
 std::string ProgramFolder() {
   char self[PATH_MAX];

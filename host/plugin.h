@@ -13,14 +13,6 @@
 
 namespace mirravane {
 
-struct PluginEntry {
-  const char* name;
-  ULONG ordinal;
-};
-
-// The seven entry points of a PIP with the ordinals the interface gives them.
-extern const PluginEntry kPluginEntries[7];
-
 class Plugin {
  public:
   Plugin() = default;
@@ -42,6 +34,13 @@ class Plugin {
   std::string file_;
   PIP_PLUG plug_{};
 };
+
+// A text field of the plug-in's record, which need not end in a terminator.
+inline std::string FieldText(const char* field, std::size_t size) {
+  std::size_t n = 0;
+  while (n < size && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
 
 // The folder the host looks in for plug-ins: <folder of the program>/../lib/mirravane.
 std::string PluginFolder();

@@ -30,7 +30,6 @@ class Presentation {
   void Stop();
 
   // Whether a person (or a script) can answer a dialog.
-  bool interactive() const { return interactive_; }
   // The terminal backend when the windows are drawn on a terminal, else null.
   os2::tty::TtyBackend* tty();
 

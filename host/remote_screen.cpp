@@ -2,28 +2,11 @@
 #include "remote_screen.h"
 
 #include <os2.h>
+#include <tty_text.h>
 #include <vterm.h>
 
 namespace mirravane {
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 VTermModifier Modifiers(unsigned kc) {
   int mod = VTERM_MOD_NONE;
@@ -93,7 +76,7 @@ ScreenCell RemoteScreen::Cell(int row, int col) const {
   VTermPos pos{row, col};
   if (!vterm_screen_get_cell(screen_, pos, &cell)) return out;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-    AppendUtf8(out.text, cell.chars[i]);
+    out.text += os2::tty::EncodeUtf8(cell.chars[i]);
   if (out.text.empty() && cell.width > 0) out.text = " ";
   out.width = cell.width;
   out.bold = cell.attrs.bold;

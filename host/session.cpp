@@ -141,8 +141,6 @@ Session::~Session() {
   if (g_current == this) g_current = nullptr;
 }
 
-Session* Session::Current() { return g_current; }
-
 bool Session::SetFolders(const std::string& upload, const std::string& download,
                          std::string* error) {
   auto convert = [&](const std::string& folder, const char* what, CHAR(&out)[CCHMAXPATH]) {

@@ -85,8 +85,6 @@ class Session {
   const std::string& opened_name() const { return opened_name_; }
   FILE* OpenStream(const char* platform_name);
 
-  static Session* Current();
-
  private:
   void FillFromLine();
   bool WriteAll(std::span<const std::uint8_t> bytes);

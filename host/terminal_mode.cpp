@@ -11,6 +11,7 @@
 
 #include <os2ext.h>
 #include <tty_backend.h>
+#include <tty_layout.h>
 #include <tty_text.h>
 
 #include "auto_upload.h"
@@ -23,10 +24,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Field(const char* text, std::size_t size) {
-  std::size_t n = 0;
-  while (n < size && text[n] != '\0') ++n;
-  return std::string(text, n);
+// The rows and columns the remote screen gets: the terminal's cells less the status line.
+int RemoteRows(os2::present::Size pels) {
+  return std::max(1, static_cast<int>(pels.cy / os2::tty::kCellCy) - 1);
+}
+int RemoteColumns(os2::present::Size pels) {
+  return std::max(1, static_cast<int>(pels.cx / os2::tty::kCellCx));
 }
 
 std::string KeyName(int key) {
@@ -40,23 +43,20 @@ class Terminal {
   Terminal(HostContext& host, os2::tty::TtyBackend& tty, Line& line, int escape)
       : host_(host), tty_(tty), line_(line), escape_(escape) {
     os2::present::Size pels = tty.ScreenSize();
-    screen_ = std::make_unique<RemoteScreen>(std::max(1, static_cast<int>(pels.cy / 16) - 1),
-                                             std::max(1, static_cast<int>(pels.cx / 8)));
+    screen_ = std::make_unique<RemoteScreen>(RemoteRows(pels), RemoteColumns(pels));
     screen_->set_reply([this](const char* s, std::size_t n) {
       if (!uploading_) line_.Write(std::as_bytes(std::span(s, n)));
     });
     PIP_PLUG& ppp = host.plugin.plug();
-    trigger_ = TriggerMatcher(Field(ppp.PlugAutoUpload, sizeof ppp.PlugAutoUpload));
-    plugin_name_ = Field(ppp.PlugName, sizeof ppp.PlugName);
-    button_ = Field(ppp.PlugCustomButton, sizeof ppp.PlugCustomButton);
+    trigger_ = TriggerMatcher(FieldText(ppp.PlugAutoUpload, sizeof ppp.PlugAutoUpload));
+    plugin_name_ = FieldText(ppp.PlugName, sizeof ppp.PlugName);
+    button_ = FieldText(ppp.PlugCustomButton, sizeof ppp.PlugCustomButton);
   }
 
   CommandResult Run() {
-    tty_.SetHostWindow(host_.windows.frame());
     tty_.SetBackgroundPainter([this](os2::tty::Canvas& canvas) { Paint(canvas); });
     tty_.SetResizeHandler([this](os2::present::Size pels) {
-      screen_->Resize(std::max(1, static_cast<int>(pels.cy / 16) - 1),
-                      std::max(1, static_cast<int>(pels.cx / 8)));
+      screen_->Resize(RemoteRows(pels), RemoteColumns(pels));
       host_.windows.FitScreen();
     });
     host_.windows.set_key_handler(
@@ -106,10 +106,8 @@ class Terminal {
       Status(line_.Explain(io) + ". " + KeyName(escape_) + " q quits", 0);
       return;
     }
-    for (std::size_t i = 0; i < io.count; ++i) {
-      screen_->Write(&buf[i], 1);
-      if (trigger_.Feed(buf[i])) pending_upload_ = true;
-    }
+    screen_->Write(buf, io.count);
+    if (trigger_.Feed(std::span<const std::uint8_t>(buf, io.count)) > 0) pending_upload_ = true;
   }
 
   void OnKey(ULONG flags, USHORT ch, USHORT vk) {
@@ -170,7 +168,7 @@ class Terminal {
         break;
       case 'i': {
         std::ostringstream text;
-        text << plugin_name_ << ": " << Field(ppp.PlugDescription, sizeof ppp.PlugDescription)
+        text << plugin_name_ << ": " << FieldText(ppp.PlugDescription, sizeof ppp.PlugDescription)
              << "\nLine: " << line_.Description() << "\nPlug-in: " << host_.plugin.file();
         Message(text.str());
         break;
@@ -190,10 +188,7 @@ class Terminal {
     tty_.Invalidate();
   }
 
-  void Message(const std::string& text) {
-    WinMessageBox(HWND_DESKTOP, host_.windows.frame(), text.c_str(), "Mirravane", 0,
-                  MB_OK | MB_INFORMATION | MB_MOVEABLE);
-  }
+  void Message(const std::string& text) { host_.session.services().info_message(text.c_str()); }
 
   void Upload() {
     if (!line_open_) {
