@@ -15,6 +15,13 @@
 namespace os2::pmwin {
 namespace {
 
+// A window Tab can reach inside dialog dlg: a tab stop, enabled, and shown within the dialog.
+bool IsTabStopLocked(WindowSystem& ws, HWND hwnd, HWND dlg) {
+  Window* w = ws.Find(hwnd);
+  return w != nullptr && (w->style & WS_TABSTOP) != 0 && (w->style & WS_DISABLED) == 0 &&
+         ws.VisibleWithin(hwnd, dlg);
+}
+
 // A template's items as windows; the frame's handle, or NULLHANDLE when anything failed.
 HWND CreateDialogFrom(HWND parent, HWND owner, PFNWP proc, const DialogTemplateData& data,
                       PVOID create_params) {
@@ -59,12 +66,8 @@ HWND CreateDialogFrom(HWND parent, HWND owner, PFNWP proc, const DialogTemplateD
   } else {
     WindowSystem& ws = WindowSystem::Get();
     auto lock = ws.Lock();
-    for (std::size_t i = 1; i < made.size() && candidate == NULLHANDLE; ++i) {
-      Window* w = ws.Find(made[i]);
-      if (w != nullptr && (w->style & WS_TABSTOP) != 0 && (w->style & WS_DISABLED) == 0 &&
-          ws.VisibleWithin(made[i], frame))
-        candidate = made[i];
-    }
+    for (std::size_t i = 1; i < made.size() && candidate == NULLHANDLE; ++i)
+      if (IsTabStopLocked(ws, made[i], frame)) candidate = made[i];
   }
   MRESULT r = WinSendMsg(frame, WM_INITDLG, MPFROMHWND(candidate), create_params);
   if (!WinIsWindow(0, frame)) return NULLHANDLE;
@@ -88,12 +91,8 @@ void MoveFocus(HWND dlg, int direction) {
   auto lock = ws.Lock();
   std::vector<HWND> all, stops;
   ws.Subtree(dlg, &all);
-  for (HWND h : all) {
-    Window* w = ws.Find(h);
-    if (h != dlg && w != nullptr && (w->style & WS_TABSTOP) != 0 && (w->style & WS_DISABLED) == 0 &&
-        ws.VisibleWithin(h, dlg))
-      stops.push_back(h);
-  }
+  for (HWND h : all)
+    if (h != dlg && IsTabStopLocked(ws, h, dlg)) stops.push_back(h);
   if (stops.empty()) return;
   HWND focus = ws.focus();
   auto n = static_cast<long>(stops.size());

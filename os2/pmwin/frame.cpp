@@ -9,7 +9,6 @@
 namespace os2::pmwin {
 namespace {
 
-constexpr ULONG kFidClient = 0x8008;
 constexpr int kMaxOwnerHops = 16;  // owner chains may loop; stop forwarding after this many
 thread_local int t_owner_hops = 0;
 
@@ -18,21 +17,20 @@ thread_local int t_owner_hops = 0;
 MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_SIZE: {
-      HWND client = WinWindowFromID(hwnd, kFidClient);
+      HWND client = WinWindowFromID(hwnd, FID_CLIENT);
       if (client == NULLHANDLE) break;
       WindowSystem& ws = WindowSystem::Get();
       auto lock = ws.Lock();
       Window* w = ws.Find(hwnd);
       if (w == nullptr) break;
-      LONG title = (w->frame_flags & FCF_TITLEBAR) != 0 ? kCellCy : 0;
-      LONG cx = w->cx, cy = std::max<LONG>(0, w->cy - title);
+      LONG cx = w->cx, cy = ClientCy(w->frame_flags, w->cy);
       lock.unlock();
       WinSetWindowPos(client, NULLHANDLE, 0, 0, cx, cy, SWP_MOVE | SWP_SIZE);
       return nullptr;
     }
     case WM_SETFOCUS:
       if (SHORT1FROMMP(mp2)) {
-        HWND client = WinWindowFromID(hwnd, kFidClient);
+        HWND client = WinWindowFromID(hwnd, FID_CLIENT);
         if (client != NULLHANDLE) WinSetFocus(HWND_DESKTOP, client);
       }
       return nullptr;

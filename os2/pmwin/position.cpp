@@ -36,7 +36,7 @@ BOOL SetFocusTo(HWND hwnd) {
     SetLastError(PMERR_INVALID_HWND);
     return FALSE;
   }
-  HWND old = ws.Find(ws.focus()) != nullptr ? ws.focus() : NULLHANDLE;
+  HWND old = ws.LiveFocus();
   if (old == hwnd) return TRUE;
   ws.set_focus(hwnd);
   if (Window* top = ws.Find(ws.TopLevelOf(hwnd))) top->last_focus = hwnd;
@@ -191,7 +191,7 @@ BOOL APIENTRY WinSetFocus(HWND, HWND hwndSetFocus) { return SetFocusTo(hwndSetFo
 HWND APIENTRY WinQueryFocus(HWND) {
   WindowSystem& ws = WindowSystem::Get();
   auto lock = ws.Lock();
-  return ws.Find(ws.focus()) != nullptr ? ws.focus() : NULLHANDLE;
+  return ws.LiveFocus();
 }
 
 HWND APIENTRY WinQueryActiveWindow(HWND) {

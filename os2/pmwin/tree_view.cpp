@@ -72,7 +72,7 @@ std::optional<present::WindowInfo> TreeView::Describe(HWND hwnd) const {
   info.rect = system_.ScreenRect(hwnd);
   info.visible = system_.VisibleChain(hwnd);
   info.enabled = (w->style & WS_DISABLED) == 0;
-  HWND focus = system_.Find(system_.focus()) != nullptr ? system_.focus() : NULLHANDLE;
+  HWND focus = system_.LiveFocus();
   info.focused = focus != NULLHANDLE && focus == hwnd;
   info.active = focus != NULLHANDLE && system_.TopLevelOf(focus) == hwnd;
   info.frame_flags = w->frame_flags;
@@ -92,7 +92,7 @@ std::optional<present::WindowInfo> TreeView::Describe(HWND hwnd) const {
 
 HWND TreeView::Focus() const {
   auto lock = system_.Lock();
-  return system_.Find(system_.focus()) != nullptr ? system_.focus() : NULLHANDLE;
+  return system_.LiveFocus();
 }
 
 HWND TreeView::ModalWindow() const {

@@ -27,8 +27,14 @@ namespace os2::pmwin {
 // Dialog units to pels and pels per character cell.
 constexpr LONG kPelsPerUnitX = 2;
 constexpr LONG kPelsPerUnitY = 2;
-constexpr LONG kCellCx = 8;
-constexpr LONG kCellCy = 16;
+using present::kCellCx;
+using present::kCellCy;
+
+// The height a frame's client gets: the frame less its title bar, which takes one cell.
+inline LONG ClientCy(ULONG frame_flags, LONG frame_cy) {
+  LONG title = (frame_flags & FCF_TITLEBAR) != 0 ? kCellCy : 0;
+  return frame_cy - title > 0 ? frame_cy - title : 0;
+}
 
 // Predefined classes by the low word of WC_*.
 enum Predefined : USHORT {
@@ -141,6 +147,7 @@ class WindowSystem {
   HWND HitTest(LONG x, LONG y);
 
   HWND focus() const { return focus_; }
+  HWND LiveFocus() { return Find(focus_) != nullptr ? focus_ : NULLHANDLE; }  // none if it died
   void set_focus(HWND hwnd) { focus_ = hwnd; }
 
   // Classes.

@@ -14,8 +14,6 @@ namespace os2::pmwin {
 namespace {
 
 constexpr ULONG kMaxWindowBytes = 0x10000;
-constexpr ULONG kFidClient = 0x8008;
-constexpr LONG kTitleBarCy = kCellCy;
 
 PFNWP PredefinedProc(USHORT index) {
   switch (index) {
@@ -196,10 +194,9 @@ HWND APIENTRY WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreat
   if (hwndFrame == NULLHANDLE || pszClientClass == nullptr ||
       (reinterpret_cast<std::uintptr_t>(pszClientClass) > 0xFFFF && *pszClientClass == '\0'))
     return hwndFrame;
-  LONG title = (fcf & FCF_TITLEBAR) != 0 ? kTitleBarCy : 0;
   HWND client = WinCreateWindow(hwndFrame, pszClientClass, nullptr, flClientStyle | WS_VISIBLE, 0,
-                                0, frame.cx, std::max<LONG>(0, frame.cy - title), hwndFrame,
-                                HWND_BOTTOM, kFidClient, nullptr, nullptr);
+                                0, frame.cx, ClientCy(fcf, frame.cy), hwndFrame, HWND_BOTTOM,
+                                FID_CLIENT, nullptr, nullptr);
   if (client == NULLHANDLE) {
     WinDestroyWindow(hwndFrame);
     return NULLHANDLE;

@@ -38,7 +38,8 @@ void Driver::Attach(const present::WindowTree* tree) { tree_ = tree; }
 
 present::Size Driver::ScreenSize() const { return size_; }
 
-void Driver::Invalidate() { ++invalidations_; }
+// Nothing is drawn: what the person sees is read from the window tree when asked.
+void Driver::Invalidate() {}
 
 void Driver::SetScreenSize(LONG cx, LONG cy) { size_ = {cx, cy}; }
 
@@ -121,11 +122,7 @@ void Driver::Fail(const std::string& message) {
 
 void Driver::Starved() {
   HWND waiting = tree_ != nullptr ? tree_->ModalWindow() : NULLHANDLE;
-  if (waiting == NULLHANDLE && tree_ != nullptr) {
-    HWND focus = tree_->Focus();
-    for (auto info = Describe(focus); info; info = Describe(info->parent))
-      if (info->parent == HWND_DESKTOP) waiting = info->hwnd;
-  }
+  if (waiting == NULLHANDLE) waiting = FocusTopLevel();
   std::string who = waiting != NULLHANDLE ? "window " + Quoted(Title(waiting)) : "the message loop";
   Fail("headless: " + who + " waits for input and no scripted step is left");
 }
@@ -164,7 +161,14 @@ present::Rect Driver::Rect(HWND hwnd) const {
 present::Rect Driver::Cells(HWND hwnd) const {
   present::Rect r = Rect(hwnd);
   LONG top = size_.cy - (r.y + r.cy);
-  return {r.x / 8, top / 16, r.cx / 8, r.cy / 16};
+  return {r.x / present::kCellCx, top / present::kCellCy, r.cx / present::kCellCx,
+          r.cy / present::kCellCy};
+}
+
+HWND Driver::ControlOrFail(ULONG id) {
+  HWND c = Control(id);
+  if (c == NULLHANDLE) Fail("no control " + std::to_string(id) + " in " + Quoted(Title(Target())));
+  return c;
 }
 
 HWND Driver::FindWindow(std::string_view title) const {
@@ -176,13 +180,19 @@ HWND Driver::FindWindow(std::string_view title) const {
   return NULLHANDLE;
 }
 
+HWND Driver::FocusTopLevel() const {
+  if (tree_ == nullptr) return NULLHANDLE;
+  for (auto info = Describe(tree_->Focus()); info; info = Describe(info->parent))
+    if (info->parent == HWND_DESKTOP) return info->hwnd;
+  return NULLHANDLE;
+}
+
 HWND Driver::Target() const {
   if (tree_ == nullptr) return NULLHANDLE;
   HWND modal = tree_->ModalWindow();
   if (selected_ != NULLHANDLE && Visible(selected_) && modal == selected_modal_) return selected_;
   if (modal != NULLHANDLE) return modal;
-  for (auto info = Describe(tree_->Focus()); info; info = Describe(info->parent))
-    if (info->parent == HWND_DESKTOP) return info->hwnd;
+  if (HWND top = FocusTopLevel()) return top;
   for (HWND h : tree_->TopLevel())
     if (Visible(h)) return h;
   return NULLHANDLE;
@@ -304,9 +314,8 @@ void Driver::Resize(LONG cx, LONG cy) {
 
 void Driver::Press(ULONG id) {
   Queue("press " + std::to_string(id), [this, id] {
-    HWND c = Control(id);
-    if (c == NULLHANDLE)
-      return Fail("no control " + std::to_string(id) + " in " + Quoted(Title(Target())));
+    HWND c = ControlOrFail(id);
+    if (c == NULLHANDLE) return;
     ClickControl(c);
   });
 }
@@ -322,8 +331,8 @@ void Driver::PressText(std::string text) {
 
 void Driver::Toggle(ULONG id) {
   Queue("toggle " + std::to_string(id), [this, id] {
-    auto info = Describe(Control(id));
-    if (!info) return Fail("no control " + std::to_string(id) + " in " + Quoted(Title(Target())));
+    auto info = Describe(ControlOrFail(id));
+    if (!info) return;
     if (info->kind != present::Kind::kCheckBox && info->kind != present::Kind::kRadioButton)
       return Fail("control " + std::to_string(id) + " " + Quoted(info->text) + " is no check box");
     ClickControl(info->hwnd);
@@ -332,8 +341,8 @@ void Driver::Toggle(ULONG id) {
 
 void Driver::Type(ULONG id, std::string text) {
   Queue("type " + std::to_string(id) + " " + Quoted(text), [this, id, text] {
-    auto info = Describe(Control(id));
-    if (!info) return Fail("no control " + std::to_string(id) + " in " + Quoted(Title(Target())));
+    auto info = Describe(ControlOrFail(id));
+    if (!info) return;
     if (info->kind != present::Kind::kEntryField)
       return Fail("control " + std::to_string(id) + " is no entry field");
     if (!ClickControl(info->hwnd)) return;
@@ -344,8 +353,8 @@ void Driver::Type(ULONG id, std::string text) {
 
 void Driver::Clear(ULONG id) {
   Queue("clear " + std::to_string(id), [this, id] {
-    auto info = Describe(Control(id));
-    if (!info) return Fail("no control " + std::to_string(id) + " in " + Quoted(Title(Target())));
+    auto info = Describe(ControlOrFail(id));
+    if (!info) return;
     if (info->kind != present::Kind::kEntryField)
       return Fail("control " + std::to_string(id) + " is no entry field");
     if (!ClickControl(info->hwnd)) return;
@@ -381,27 +390,24 @@ void Driver::ExpectNoWindow(std::string title) {
 
 void Driver::ExpectText(ULONG id, std::string text) {
   Queue("expect-text " + std::to_string(id) + " " + Quoted(text), [this, id, text] {
-    HWND c = Control(id);
-    if (c == NULLHANDLE)
-      return Fail("no control " + std::to_string(id) + " in " + Quoted(Title(Target())));
+    HWND c = ControlOrFail(id);
+    if (c == NULLHANDLE) return;
     if (Text(c) != text) Fail("saw " + Quoted(Text(c)));
   });
 }
 
 void Driver::ExpectCheck(ULONG id, int state) {
   Queue("expect-check " + std::to_string(id) + " " + std::to_string(state), [this, id, state] {
-    HWND c = Control(id);
-    if (c == NULLHANDLE)
-      return Fail("no control " + std::to_string(id) + " in " + Quoted(Title(Target())));
+    HWND c = ControlOrFail(id);
+    if (c == NULLHANDLE) return;
     if (Check(c) != state) Fail("saw " + std::to_string(Check(c)));
   });
 }
 
 void Driver::ExpectFocus(ULONG id) {
   Queue("expect-focus " + std::to_string(id), [this, id] {
-    HWND c = Control(id);
-    if (c == NULLHANDLE)
-      return Fail("no control " + std::to_string(id) + " in " + Quoted(Title(Target())));
+    HWND c = ControlOrFail(id);
+    if (c == NULLHANDLE) return;
     HWND f = Focus();
     if (f == c) return;
     auto info = Describe(f);
@@ -412,9 +418,8 @@ void Driver::ExpectFocus(ULONG id) {
 
 void Driver::ExpectVisible(ULONG id, bool visible) {
   Queue("expect-visible " + std::to_string(id) + " " + (visible ? "1" : "0"), [this, id, visible] {
-    HWND c = Control(id);
-    if (c == NULLHANDLE)
-      return Fail("no control " + std::to_string(id) + " in " + Quoted(Title(Target())));
+    HWND c = ControlOrFail(id);
+    if (c == NULLHANDLE) return;
     if (Visible(c) != visible) Fail(visible ? "it is hidden" : "it is visible");
   });
 }

@@ -7,7 +7,6 @@
 // test or script never hangs.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -79,7 +78,6 @@ class Driver final : public present::Backend {
 
   std::size_t pending_steps() const { return steps_.size(); }
   bool failed() const { return failed_; }
-  int invalidations() const { return invalidations_; }
 
   // --- What the person at the screen sees (any time, also from inside a Do step). ---
   HWND FindWindow(std::string_view title) const;  // visible top-level window, topmost first
@@ -108,6 +106,8 @@ class Driver final : public present::Backend {
   void Emit(const present::InputEvent& event) { events_.push_back(event); }
   void Fail(const std::string& message);
   void Starved();
+  HWND ControlOrFail(ULONG id);  // Control(id), or a failure that names what is missing
+  HWND FocusTopLevel() const;    // the top-level window holding the focus, if any
   bool ClickControl(HWND hwnd);
   HWND HitTest(LONG x, LONG y) const;
   std::vector<HWND> Descendants(HWND hwnd) const;
@@ -124,7 +124,6 @@ class Driver final : public present::Backend {
   bool waiting_ = false;              // the step runs inside a blocking wait
   bool round_open_ = false;
   bool failed_ = false;
-  std::atomic<int> invalidations_{0};  // windows change on any thread
 };
 
 }  // namespace os2::headless

@@ -17,6 +17,11 @@
 
 namespace os2::present {
 
+// Windows are laid out on a grid of character cells of 8 x 16 pels, so a terminal shows them
+// with one character per cell.
+inline constexpr LONG kCellCx = 8;
+inline constexpr LONG kCellCy = 16;
+
 struct Size {
   LONG cx = 0;
   LONG cy = 0;

@@ -305,15 +305,4 @@ void TtyBackend::Inject(std::span<const RawKey> keys) {
   injected_.insert(injected_.end(), keys.begin(), keys.end());
 }
 
-present::InputEvent TtyBackend::ClickAt(int row, int col) const {
-  std::lock_guard lock(mutex_);
-  return ClickLocked(row, col);
-}
-
-void TtyBackend::SetTheme(const Theme& theme) {
-  std::lock_guard lock(mutex_);
-  renderer_.set_theme(theme);
-  pacer_.MarkDirty();
-}
-
 }  // namespace os2::tty

@@ -100,9 +100,6 @@ class TtyBackend final : public present::Backend {
   void SetScreenCells(int rows, int cols);
   // Without a terminal: keys as the terminal library would report them, decoded like real ones.
   void Inject(std::span<const RawKey> keys);
-  // The click event for a cell on the screen as last drawn.
-  present::InputEvent ClickAt(int row, int col) const;
-  void SetTheme(const Theme& theme);
 
  private:
   bool RedrawIfDueLocked();

@@ -12,8 +12,8 @@
 
 namespace os2::tty {
 
-inline constexpr LONG kCellCx = 8;
-inline constexpr LONG kCellCy = 16;
+using present::kCellCx;
+using present::kCellCy;
 
 // The screen size in pels for a terminal of rows x cols cells.
 present::Size ScreenPels(int rows, int cols);
