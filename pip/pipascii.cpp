@@ -254,20 +254,21 @@ static PTRANSFER_PARM QueryParm(HWND hwndDlg) {
 #endif
 }
 
-/* The decimal value of the delay text: blanks skipped, an optional sign, digits up to the first
- * other character; no digits gives 0. Kept within what the field can show, 0 to 999. */
-static LONG DelayFromText(PCSZ text) {
-  long value = strtol(text, NULL, 10);
+/* A delay kept within what the three-digit field can show, 0 to 999. */
+static LONG ClampDelay(long value) {
   if (value < 0) return 0;
   if (value > MAX_DELAY) return MAX_DELAY;
   return (LONG)value;
 }
 
+/* The decimal value of the delay text: blanks skipped, an optional sign, digits up to the first
+ * other character; no digits gives 0. */
+static LONG DelayFromText(PCSZ text) { return ClampDelay(strtol(text, NULL, 10)); }
+
 /* Options dialog: shows the settings on start and stores them into the block only on OK. */
 static MRESULT EXPENTRY OptsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
   PTRANSFER_PARM ptp;
   CHAR buf[12]; /* the field takes three characters; room for any number keeps sprintf safe */
-  LONG shown;
   USHORT cmd;
 
   switch (msg) {
@@ -275,8 +276,7 @@ static MRESULT EXPENTRY OptsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM 
       SetParm(hwndDlg, PVOIDFROMMP(mp2));
       ptp = QueryParm(hwndDlg);
       /* A stored value outside what three digits show opens at the nearest end. */
-      shown = ptp->delay < 0 ? 0 : ptp->delay > MAX_DELAY ? MAX_DELAY : ptp->delay;
-      snprintf(buf, sizeof buf, "%3.3d", (int)shown);
+      snprintf(buf, sizeof buf, "%3.3d", (int)ClampDelay(ptp->delay));
       WinSendDlgItemMsg(hwndDlg, ENT_DELAY, EM_SETTEXTLIMIT, MPFROMSHORT(3), 0);
       WinSetDlgItemText(hwndDlg, ENT_DELAY, buf);
       /* Any non-zero setting means on, whatever its low 16 bits hold. */

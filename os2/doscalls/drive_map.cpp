@@ -19,12 +19,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-int DriveIndex(char letter) {
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  return -1;
-}
-
 }  // namespace
 
 DriveMap DriveMap::Parse(std::string_view wanted) {

@@ -71,6 +71,21 @@ std::string Resolve(const std::string& name) {
   return "";
 }
 
+// The resource of a type and id in a loaded module's table.
+APIRET FindResource(HMODULE hmod, ULONG type, ULONG id, const OS2RESOURCE** out) {
+  os2::LoadedModule m;
+  if (!os2::ModuleRegistry::Instance().Find(hmod, &m)) return ERROR_INVALID_HANDLE;
+  if (m.resources != nullptr)
+    for (ULONG i = 0; i < m.resources->cResources; ++i) {
+      const OS2RESOURCE& r = m.resources->resources[i];
+      if (r.type == type && r.id == id) {
+        *out = &r;
+        return NO_ERROR;
+      }
+    }
+  return ERROR_RESOURCE_NOT_FOUND;
+}
+
 void CopyName(PSZ out, ULONG cb, const std::string& text) {
   if (out == nullptr || cb == 0) return;
   std::size_t n = std::min<std::size_t>(text.size(), cb - 1);
@@ -182,17 +197,10 @@ const OS2MODULETABLE* Os2QueryModuleTable(HMODULE hmod) {
 APIRET APIENTRY DosGetResource(HMODULE hmod, ULONG idType, ULONG idName, PPVOID ppb) {
   if (ppb == nullptr) return ERROR_INVALID_PARAMETER;
   *ppb = nullptr;
-  os2::LoadedModule m;
-  if (!os2::ModuleRegistry::Instance().Find(hmod, &m)) return ERROR_INVALID_HANDLE;
-  if (m.resources != nullptr)
-    for (ULONG i = 0; i < m.resources->cResources; ++i) {
-      const OS2RESOURCE& r = m.resources->resources[i];
-      if (r.type == idType && r.id == idName) {
-        *ppb = const_cast<void*>(r.data);
-        return NO_ERROR;
-      }
-    }
-  return ERROR_RESOURCE_NOT_FOUND;
+  const OS2RESOURCE* r = nullptr;
+  if (APIRET rc = FindResource(hmod, idType, idName, &r); rc != NO_ERROR) return rc;
+  *ppb = const_cast<void*>(r->data);
+  return NO_ERROR;
 }
 
 APIRET APIENTRY DosFreeResource(PVOID pb) {
@@ -201,15 +209,10 @@ APIRET APIENTRY DosFreeResource(PVOID pb) {
 
 APIRET APIENTRY DosQueryResourceSize(HMODULE hmod, ULONG idt, ULONG idn, PULONG pulsize) {
   if (pulsize == nullptr) return ERROR_INVALID_PARAMETER;
-  os2::LoadedModule m;
-  if (!os2::ModuleRegistry::Instance().Find(hmod, &m)) return ERROR_INVALID_HANDLE;
-  if (m.resources != nullptr)
-    for (ULONG i = 0; i < m.resources->cResources; ++i)
-      if (m.resources->resources[i].type == idt && m.resources->resources[i].id == idn) {
-        *pulsize = m.resources->resources[i].cb;
-        return NO_ERROR;
-      }
-  return ERROR_RESOURCE_NOT_FOUND;
+  const OS2RESOURCE* r = nullptr;
+  if (APIRET rc = FindResource(hmod, idt, idn, &r); rc != NO_ERROR) return rc;
+  *pulsize = r->cb;
+  return NO_ERROR;
 }
 
 }  // extern "C"

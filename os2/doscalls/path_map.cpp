@@ -15,12 +15,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-int DriveIndex(char letter) {
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  return -1;
-}
-
 // Does the normalised Linux name lie in (or at) the normalised folder?
 bool Contains(std::string_view folder, std::string_view name) {
   if (folder == "/") return true;

@@ -24,6 +24,13 @@ inline constexpr int kDriveC = 2;                        // the Linux root by de
 inline constexpr std::size_t kMaxName = CCHMAXPATH - 1;  // characters, terminator excluded
 inline constexpr std::size_t kMaxComponent = CCHMAXPATHCOMP - 1;
 
+// A drive letter's index (A: 0 .. Z: 25, either case), or -1 for anything else.
+inline int DriveIndex(char letter) {
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  if (letter >= 'a' && letter <= 'z') return letter - 'a';
+  return -1;
+}
+
 // The Linux folder of each drive: absolute, lexically normalised, no trailing slash except for
 // "/" itself; empty when the drive is not mapped.
 class DriveMap {

@@ -46,18 +46,15 @@ timespec ToTimespec(Nanos n) {
   return timespec{static_cast<time_t>(n / 1'000'000'000), static_cast<long>(n % 1'000'000'000)};
 }
 
+// A thread's first DosSleep lowers its timer slack; the state then lives as long as the thread.
 struct ThreadSleep {
-  bool slack_lowered = false;
+  ThreadSleep() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
   Nanos latency = kInitialLatency;  // how late the kernel wakes this thread, smoothed
   Nanos last_yield = 0;
 };
 
 ThreadSleep& State() {
   thread_local ThreadSleep state;
-  if (!state.slack_lowered) {
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    state.slack_lowered = true;
-  }
   return state;
 }
 

@@ -59,13 +59,11 @@ bool Showable(std::string_view name) {
   });
 }
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool ListedBefore(const Entry& a, const Entry& b) {
   if (a.folder != b.folder) return a.folder;
   auto fa = a.name, fb = b.name;
-  std::transform(fa.begin(), fa.end(), fa.begin(), Fold);
-  std::transform(fb.begin(), fb.end(), fb.begin(), Fold);
+  std::transform(fa.begin(), fa.end(), fa.begin(), FoldCase);
+  std::transform(fb.begin(), fb.end(), fb.begin(), FoldCase);
   if (fa != fb) return fa < fb;
   return a.name < b.name;
 }

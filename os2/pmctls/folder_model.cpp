@@ -66,10 +66,7 @@ APIRET FolderModel::Begin(const StartPlan& plan, std::string* message) {
 APIRET FolderModel::Load(std::string_view folder, std::string_view filter) {
   std::string full;
   if (APIRET rc = Qualify(folder, &full); rc != NO_ERROR) return rc;
-  DiskKind kind;
-  if (APIRET rc = QueryKind(full, &kind); rc != NO_ERROR)
-    return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
-  if (kind != DiskKind::kFolder) return ERROR_PATH_NOT_FOUND;
+  // Listing refuses what is no folder (missing, a file, a device) as path not found.
   std::vector<Entry> entries;
   if (APIRET rc = ListFolder(full, filter, &entries); rc != NO_ERROR) return rc;
   folder_ = std::move(full);

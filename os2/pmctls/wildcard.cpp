@@ -8,8 +8,6 @@
 namespace os2::pmctls {
 namespace {
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool Match(std::string_view p, std::string_view n) {
   std::size_t pi = 0, ni = 0;
   std::size_t star = std::string_view::npos, resume = 0;
@@ -17,7 +15,7 @@ bool Match(std::string_view p, std::string_view n) {
     if (pi < p.size() && p[pi] == '*') {
       star = pi++;
       resume = ni;
-    } else if (pi < p.size() && (p[pi] == '?' || Fold(p[pi]) == Fold(n[ni]))) {
+    } else if (pi < p.size() && (p[pi] == '?' || FoldCase(p[pi]) == FoldCase(n[ni]))) {
       ++pi;
       ++ni;
     } else if (star != std::string_view::npos) {

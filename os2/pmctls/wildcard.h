@@ -9,6 +9,9 @@
 
 namespace os2::pmctls {
 
+// The letter in lower case (ASCII only), as names are compared without regard to case.
+inline char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool HasWildcard(std::string_view text);
 bool MatchWildcard(std::string_view pattern, std::string_view name);
 
