@@ -8,20 +8,18 @@
 namespace hosttest {
 
 struct Result {
-  int status = -1;  // exit status, or 128 + signal
+  int status = -1;  // exit status, 128 + signal, or -1 when killed for its time
   std::string out;
   std::string err;
 };
 
 // Runs bin/mirravane with `args`, `env` entries ("NAME=value") added to the environment and
-// `input` on stdin; gives up after timeout_s seconds (the child is killed, status -1).
+// standard input from /dev/null; gives up after timeout_s seconds (the child is killed).
 Result RunHost(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-               const std::string& input = "", int timeout_s = 60);
+               int timeout_s = 60);
 
 // As RunHost, sending `sig` to the program `after_ms` milliseconds after it started.
 Result RunHostWithSignal(const std::vector<std::string>& args, const std::vector<std::string>& env,
                          int sig, int after_ms, int timeout_s = 60);
-
-std::string HostPath();
 
 }  // namespace hosttest

@@ -2,9 +2,7 @@
 // program on a pty as the remote side, the built-in device, Ctrl-C and a peer that goes away.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include <os2.h>
 
 #include "host_process.h"
+#include "pty_peer.h"
 
 namespace hosttest {
 namespace {
@@ -56,22 +55,7 @@ class SendTest : public ::testing::Test {
   std::string dir_, ini_;
 };
 
-// A pty whose slave the host opens as its serial device; this side reads what arrives.
-struct PtyPeer {
-  int master = -1;
-  std::string slave;
-  PtyPeer() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(master);
-    unlockpt(master);
-    slave = ptsname(master);
-    termios t;
-    tcgetattr(master, &t);
-    cfmakeraw(&t);
-    tcsetattr(master, TCSANOW, &t);
-  }
-  ~PtyPeer() { close(master); }
-};
+using testsupport::PtyPeer;  // the host opens its slave as its serial device
 
 TEST_F(SendTest, BytesArriveAsTheFileWithLineFeedsAsCarriageReturnsPacedByTheDelay) {
   StoreSettings(5, 0);
@@ -83,16 +67,16 @@ TEST_F(SendTest, BytesArriveAsTheFileWithLineFeedsAsCarriageReturnsPacedByTheDel
   std::thread reader([&] {
     auto deadline = Clock::now() + std::chrono::seconds(30);
     while (got.size() < content.size() - 1 && Clock::now() < deadline) {
-      pollfd p{peer.master, POLLIN, 0};
+      pollfd p{peer.master(), POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
       char buf[64];
-      ssize_t n = read(peer.master, buf, sizeof buf);
+      ssize_t n = read(peer.master(), buf, sizeof buf);
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) arrivals.push_back(Clock::now());
       got.append(buf, static_cast<std::size_t>(n));
     }
   });
-  Result r = RunHost({"--line", peer.slave, "send", file}, {ini_});
+  Result r = RunHost({"--line", peer.slave(), "send", file}, {ini_});
   reader.join();
   ASSERT_EQ(r.status, 0) << r.err;
   // Text mode reads CR LF as LF, and every LF goes out as CR.
@@ -111,10 +95,10 @@ TEST_F(SendTest, BinaryKeepsCarriageReturnLineFeedAsTwoCarriageReturns) {
   StoreSettings(0, 0);
   PtyPeer peer;
   std::string file = File("crlf.txt", "a\r\nb");
-  Result r = RunHost({"--line", peer.slave, "--binary", "send", file}, {ini_});
+  Result r = RunHost({"--line", peer.slave(), "--binary", "send", file}, {ini_});
   ASSERT_EQ(r.status, 0) << r.err;
   char buf[16];
-  ssize_t n = read(peer.master, buf, sizeof buf);
+  ssize_t n = read(peer.master(), buf, sizeof buf);
   EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "a\r\rb");
 }
 
@@ -156,7 +140,7 @@ TEST_F(SendTest, FailuresAreReportedInOneLine) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args[row.args.size() - 1]);
     auto start = Clock::now();
-    Result r = RunHost(row.args, {ini_}, "", 30);
+    Result r = RunHost(row.args, {ini_}, 30);
     EXPECT_NE(r.status, 0);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)) << "no hang";
     EXPECT_EQ(r.err.rfind(row.message, 0), 0u) << r.err;

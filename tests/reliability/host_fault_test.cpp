@@ -27,6 +27,14 @@
 namespace reliability {
 namespace {
 
+using testsupport::ChildOptions;
+using testsupport::ChildResult;
+using testsupport::Collector;
+using testsupport::HostProgram;
+using testsupport::Lines;
+using testsupport::PtyPeer;
+using testsupport::RunChild;
+
 constexpr int kBoundS = 30;  // no case may take longer; far more than any needs
 
 // Whether the process (its main thread) sits in the read system call, from /proc/PID/syscall.

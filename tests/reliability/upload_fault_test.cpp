@@ -27,6 +27,8 @@
 namespace reliability {
 namespace {
 
+using testsupport::Collector;
+
 using mirravane::FileReader;
 using mirravane::LineChoice;
 using mirravane::LineKind;

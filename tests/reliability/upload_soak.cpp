@@ -34,6 +34,13 @@
 namespace reliability {
 namespace {
 
+using testsupport::ChildOptions;
+using testsupport::ChildResult;
+using testsupport::Collector;
+using testsupport::HostProgram;
+using testsupport::PtyPeer;
+using testsupport::RunChild;
+
 constexpr std::size_t kMiB = 1024 * 1024;
 
 bool Full() {

@@ -1,6 +1,7 @@
 // child_run.cpp - fork, execve and a poll loop over the child's two output pipes.
 //
-// The loop ends when both pipes are closed; the deadline kills the child first. wait4 gives the
+// The loop ends when both pipes are closed; the deadline kills the child first. A signal the
+// caller asked for is sent on its own time within the same loop. wait4 gives the
 // exit status and the child's own resource use in one call.
 #include "child_run.h"
 
@@ -17,7 +18,7 @@
 
 extern char** environ;
 
-namespace reliability {
+namespace testsupport {
 
 std::string HostProgram() { return std::string(MIRRAVANE_BIN_DIR) + "/mirravane"; }
 
@@ -60,7 +61,6 @@ ChildResult RunChild(const std::string& program, const ChildOptions& run) {
     dup2(null_in, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
-    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -75,6 +75,8 @@ ChildResult RunChild(const std::string& program, const ChildOptions& run) {
   if (run.on_start) run.on_start(pid);
 
   const auto deadline = start + std::chrono::seconds(run.timeout_s);
+  const auto signal_due = start + std::chrono::milliseconds(run.signal_after_ms);
+  bool signal_sent = run.signal == 0;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::vector<char> buf(1 << 16);
   for (int open_fds = 2; open_fds > 0;) {
@@ -85,9 +87,18 @@ ChildResult RunChild(const std::string& program, const ChildOptions& run) {
       r.timed_out = true;
       break;
     }
-    if (poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 1000))) < 0 &&
-        errno != EINTR)
-      break;
+    long long wait_ms = std::min<long long>(left.count(), 1000);
+    if (!signal_sent) {
+      const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(
+          signal_due - std::chrono::steady_clock::now());
+      if (until.count() <= 0) {
+        kill(pid, run.signal);
+        signal_sent = true;
+      } else {
+        wait_ms = std::min<long long>(wait_ms, until.count());
+      }
+    }
+    if (poll(fds, 2, static_cast<int>(wait_ms)) < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t n = read(fds[i].fd, buf.data(), buf.size());
@@ -123,4 +134,4 @@ ChildResult RunChild(const std::string& program, const ChildOptions& run) {
   return r;
 }
 
-}  // namespace reliability
+}  // namespace testsupport

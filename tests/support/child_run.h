@@ -2,8 +2,8 @@
 // tells what it printed, how it ended and what it cost (CPU, peak memory).
 //
 // The environment and argument arrays are built before fork, so the child calls nothing but
-// dup2, chdir and execve between fork and exec: safe while the test has threads of its own. A
-// child that outlives its time is killed, never waited on forever.
+// dup2 and execve between fork and exec: safe while the test has threads of its own. A child
+// that outlives its time is killed, never waited on forever.
 #pragma once
 
 #include <sys/resource.h>
@@ -14,13 +14,14 @@
 #include <string_view>
 #include <vector>
 
-namespace reliability {
+namespace testsupport {
 
 struct ChildOptions {
   std::vector<std::string> args;  // after the program's name
   std::vector<std::string> env;   // "NAME=value", added to (or replacing in) this environment
-  std::string cwd;                // empty: this process's
   int timeout_s = 60;
+  int signal = 0;  // when not 0, sent to the child signal_after_ms after it started
+  int signal_after_ms = 0;
   // When set, standard output goes here as it arrives instead of into ChildResult::out.
   std::function<void(std::string_view)> on_out;
   // Called once the child runs (e.g. to watch /proc/PID).
@@ -45,4 +46,4 @@ std::string HostProgram();
 // The count of newlines in text.
 int Lines(std::string_view text);
 
-}  // namespace reliability
+}  // namespace testsupport

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-namespace reliability {
+namespace testsupport {
 
 class PtyPeer {
  public:
@@ -116,4 +116,4 @@ class Collector {
   std::thread thread_;
 };
 
-}  // namespace reliability
+}  // namespace testsupport
