@@ -18,18 +18,6 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-const char* TranslationName(Translation translation) {
-  switch (translation) {
-    case Translation::kLfToCr:
-      return "LF->CR";
-    case Translation::kLfToCrLf:
-      return "LF->CRLF";
-    case Translation::kAsIs:
-      return "as is";
-  }
-  return "?";
-}
-
 const char* LineFeedSentAs(Translation translation) {
   switch (translation) {
     case Translation::kLfToCr:

@@ -19,8 +19,6 @@ using mirravane::UniqueFd;
 
 enum class Translation { kLfToCr, kLfToCrLf, kAsIs };
 
-// "LF->CR", "LF->CRLF", "as is".
-const char* TranslationName(Translation translation);
 // How a sender that matches the translation sends a line feed: "as CR", "as CR LF", "unchanged".
 const char* LineFeedSentAs(Translation translation);
 
