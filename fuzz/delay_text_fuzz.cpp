@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "../pip/pipascii.cpp"
+#include "../plugins/ascii/pipascii.cpp"
 #include "fuzz_check.h"
 
 namespace {

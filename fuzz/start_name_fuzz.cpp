@@ -20,7 +20,7 @@
 #include <os2ext.h>
 #include <unistd.h>
 
-#include "../pip/pipascii.cpp"
+#include "../plugins/ascii/pipascii.cpp"
 #include "fuzz_check.h"
 
 namespace {

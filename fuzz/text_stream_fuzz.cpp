@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
-#include "text_stream.h"
+#include "session/text_stream.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 
 #include <tty_backend.h>
 
-#include "cli.h"
-#include "commands.h"
+#include "cli/cli.h"
+#include "batch/commands.h"
 #include "line/line.h"
-#include "plugin.h"
-#include "presentation.h"
-#include "session.h"
-#include "terminal_mode.h"
-#include "windows.h"
+#include "plugins/plugin.h"
+#include "ui/presentation.h"
+#include "session/session.h"
+#include "terminal/terminal_mode.h"
+#include "ui/windows.h"
 
 namespace {
 
@@ -46,16 +46,11 @@ void InstallFatalSignalHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-// The line the command works on, parsed from --line, --serial and --flow.
+// The line the command works on, from --line and its settings.
 std::unique_ptr<mirravane::Line> OpenUserLine(const mirravane::Options& options,
                                               std::string* error) {
-  mirravane::LineSettings settings;
-  if (!options.serial.empty() && !mirravane::ParseSerialSettings(options.serial, &settings, error))
-    return nullptr;
-  if (!options.flow.empty() && !mirravane::ParseFlowControl(options.flow, &settings.flow, error))
-    return nullptr;
   std::optional<mirravane::LineChoice> wanted =
-      mirravane::ParseLineChoice(options.line, settings, error);
+      mirravane::ParseLineChoice(options.line, options.line_settings, error);
   if (!wanted) return nullptr;
   std::unique_ptr<mirravane::Line> line = mirravane::OpenLine(*wanted, error);
   if (line && !line->AttachPath().empty())
@@ -84,7 +79,7 @@ int main(int argc, char** argv) {
   if (escape == 0) return Fail("unknown escape key " + options.escape + " (use C-a .. C-z)", 2);
 
   Plugin plugin;
-  if (!plugin.Load(options.pip_path, &error)) return Fail(error);
+  if (!plugin.Load(options.pip.empty() ? "" : options.pip.back(), &error)) return Fail(error);
 
   std::unique_ptr<Line> line;
   bool needs_line = options.command == "send" || options.command.empty();

@@ -25,6 +25,12 @@ bool Line::Configure(const LineSettings&, std::string* error) {
   return false;
 }
 
+bool Line::SetModemLine(ModemLine which, bool, std::string* error) {
+  *error = Description() + ": " + (which == ModemLine::kDtr ? "DTR" : "RTS") +
+           " exists only on a serial device";
+  return false;
+}
+
 std::string Line::Explain(const LineIo& io) const {
   std::string what;
   switch (io.status) {

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirravane {
 
@@ -34,15 +35,36 @@ struct LineSettings {
 
 enum class LineKind { kSim, kDevice, kPty, kTcp, kExec };
 
+// How the built-in simulated device behaves (sim:fifo=16,char=0.2ms,line=40ms,prompt=>>> ).
+// The defaults are the plain echoing device: no input limit, no time per character or line.
+struct SimSettings {
+  std::size_t fifo = 0;  // input buffer in bytes; what arrives while it is full is dropped
+                         // and counted (0: unbounded, nothing is ever dropped)
+  double char_ms = 0;    // time the device takes for each character it processes
+  double line_ms = 0;    // time it takes after each line end, taking nothing in meanwhile
+  std::string prompt;    // sent after each line, once the line is processed ("" for none)
+  bool operator==(const SimSettings&) const = default;
+};
+
 // What the user named on the command line, parsed; OpenLine() makes it a line.
 struct LineChoice {
   LineKind kind = LineKind::kSim;
-  std::string path;     // kDevice: the device file
-  std::string host;     // kTcp: name or address, without IPv6 brackets
-  std::string port;     // kTcp: 1..65535, digits
-  std::string command;  // kExec: run by /bin/sh -c
+  std::string path;       // kDevice: the device file
+  std::string host;       // kTcp: name or address, without IPv6 brackets
+  std::string port;       // kTcp: 1..65535, digits
+  std::string command;    // kExec: run by /bin/sh -c
+  bool exec_raw = false;  // kExec: exec-raw:, a raw pty (byte for byte) instead of a terminal
+  SimSettings sim;        // kSim
   LineSettings settings;
 };
+
+// The modem control lines of a serial device, as TIOCMGET reports them.
+struct ModemLines {
+  bool dtr = false, rts = false;                          // ours, as set
+  bool cts = false, dsr = false, cd = false, ri = false;  // the device's
+  bool operator==(const ModemLines&) const = default;
+};
+enum class ModemLine { kDtr, kRts };
 
 enum class LineStatus {
   kOk,           // count bytes moved (a Read of 0 bytes: nothing waiting now)
@@ -82,6 +104,22 @@ class Line {
   virtual LineIo SendBreak();
   // Changes speed and framing while open (a device only); false with a message otherwise.
   virtual bool Configure(const LineSettings& settings, std::string* error);
+  // The speed and framing in use (a device; the others answer the defaults they were given).
+  virtual LineSettings Settings() const { return {}; }
+  // Raises or drops DTR or RTS (a device only); false with a message otherwise.
+  virtual bool SetModemLine(ModemLine which, bool on, std::string* error);
+  // The modem lines where the device reports them; nullopt for lines that have none.
+  virtual std::optional<ModemLines> QueryModemLines() const { return std::nullopt; }
+  // Tells the remote program its terminal's size (exec: lines; the others ignore it).
+  virtual void SetWindowSize(int rows, int cols) {
+    (void)rows;
+    (void)cols;
+  }
+  // Whether another program has the far end open (a pty line: its slave); true for the rest.
+  virtual bool PeerAttached() const { return true; }
+  // Bytes the remote side lost because they came while it could take nothing (the simulated
+  // device's input buffer overrun); 0 for lines that cannot tell.
+  virtual std::uint64_t DroppedBytes() const { return 0; }
 
   // For the user and the host's record: "/dev/ttyUSB0 115200 8N1 rtscts", "pty /dev/pts/5",
   // "tcp 127.0.0.1:2323", "exec: cmd", "simulated device".
@@ -103,14 +141,27 @@ class Line {
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error);
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, SysIo& io);
 
-// Restores the saved terminal settings of every open device. Async-signal-safe: the host calls
-// it from its fatal-signal handlers before leaving; the destructors do the same on normal paths.
+// Puts back what open lines changed outside the program: the saved terminal settings of every
+// open device, their lock files (removed), and the remote programs of exec: lines (their
+// process groups ended). Async-signal-safe: the host calls it from its fatal-signal handlers
+// before leaving; the destructors do the same on normal paths.
 void RestoreAllLines() noexcept;
+
+// A serial port the system has: its path and, for a /dev/serial/by-id name, the device it
+// points at; for the others what kind of port it is.
+struct SerialPort {
+  std::string path;    // "/dev/serial/by-id/usb-FTDI_...-if00-port0", "/dev/ttyUSB0"
+  std::string target;  // for a by-id name: the device it points at ("/dev/ttyUSB0"); else ""
+};
+// The ports under dev_root: by-id names first, then the ttyS, ttyUSB and ttyACM devices that
+// exist (ttyS only where the driver reports a port behind it). Never opens a port.
+std::vector<SerialPort> ListSerialPorts(const std::string& dev_root = "/dev");
 
 // ---- Parsing what the user typed. Each returns false (or nullopt) with a one-line message.
 
-// A line: "" or "sim", "pty", "tcp:HOST:PORT" (IPv6 as [addr]), "exec:COMMAND", or a device
-// path (containing a '/'). settings go into the choice as they are.
+// A line: "" or "sim", "sim:OPTIONS", "pty", "tcp:HOST:PORT" (IPv6 as [addr]), "exec:COMMAND",
+// "exec-raw:COMMAND", or a device path (containing a '/'). settings go into the choice as
+// they are.
 std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSettings& settings,
                                           std::string* error);
 

@@ -63,6 +63,19 @@ void Os2SetSleepHook(OS2SLEEPHOOK hook, void *user);
  * 4096. FALSE when a WM_QUIT waits (it stays queued) or the thread has no queue. */
 BOOL APIENTRY Os2ProcessPending(HAB hab);
 
+/* What became of the profile writes of this process (PMSHAPI). The plug-ins' PrfWriteProfileData
+ * answers only TRUE or FALSE, and a plug-in may ignore even that; a host asks here afterwards
+ * whether a write it caused stored anything, and why not. */
+typedef struct _OS2PROFILEWRITE {
+  ULONG cWrites;      /* writes attempted by this process since it started (any handle, any key) */
+  BOOL fLastOk;       /* the last of them stored what it was asked to (TRUE when cWrites is 0) */
+  LONG lErrno;        /* its errno when it failed at a system call, else 0 */
+  CHAR szReason[512]; /* one line naming the file and the reason; empty when it stored */
+} OS2PROFILEWRITE;
+
+/* Fills *pWrite; FALSE only for a null pointer. */
+BOOL APIENTRY Os2QueryProfileWrite(OS2PROFILEWRITE *pWrite);
+
 /* ---------------------------------------------------------------------------------------------
  * Path mapping: the platform's names onto Linux names and back (DOSCALLS).
  *

@@ -5,6 +5,7 @@
 // environment takes effect at once. These functions check the caller's arguments, never copy
 // more than the caller's buffer holds, and never let an exception cross into C.
 #include <os2.h>
+#include <os2ext.h>
 
 #include <algorithm>
 #include <cstring>
@@ -142,3 +143,11 @@ ULONG APIENTRY PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ p
 }
 
 }  // extern "C"
+
+// Filled in by the profile store's writes; until then no write was attempted.
+extern "C" BOOL APIENTRY Os2QueryProfileWrite(OS2PROFILEWRITE* pWrite) {
+  if (pWrite == nullptr) return FALSE;
+  *pWrite = OS2PROFILEWRITE{};
+  pWrite->fLastOk = TRUE;
+  return TRUE;
+}

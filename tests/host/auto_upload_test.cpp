@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "auto_upload.h"
+#include "session/auto_upload.h"
 
 namespace mirravane {
 namespace {

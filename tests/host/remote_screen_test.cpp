@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "remote_screen.h"
+#include "terminal/remote_screen.h"
 
 namespace mirravane {
 namespace {

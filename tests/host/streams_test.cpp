@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "progress_meter.h"
-#include "receive_buffer.h"
-#include "text_stream.h"
+#include "batch/progress_meter.h"
+#include "session/receive_buffer.h"
+#include "session/text_stream.h"
 
 namespace mirravane {
 namespace {

@@ -1,7 +1,7 @@
 // ask_filename_test.cpp - the file selection as the plug-in does it: the starting name it builds
 // from a folder or name, the real file dialog a person answers, and the record it lives in.
 // Drive C: is mapped to a temporary folder so names like C:\WORK are real.
-#include "../../pip/pipascii.cpp"
+#include "../../plugins/ascii/pipascii.cpp"
 
 #include <unistd.h>
 

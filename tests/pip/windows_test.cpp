@@ -1,7 +1,7 @@
 // windows_test.cpp - the plug-in's window placement and its transfer window, driven through the
 // real window system. The plug-in's source is compiled into this test so its internal
 // functions (Center, TransDlgProc) can be called directly.
-#include "../../pip/pipascii.cpp"
+#include "../../plugins/ascii/pipascii.cpp"
 
 #include "window_fixture.h"
 

@@ -10,8 +10,8 @@
 #include "line/line.h"
 #include "line/sys_io.h"
 #include "line/unique_fd.h"
-#include "session.h"
-#include "text_stream.h"
+#include "session/session.h"
+#include "session/text_stream.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,5 @@
 // windows.cpp - initialising the window system and the host's frame window.
-#include "windows.h"
+#include "ui/windows.h"
 
 #include <os2ext.h>
 

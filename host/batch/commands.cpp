@@ -4,7 +4,7 @@
 // loaded by its pipInit from the profile and changed only through its options dialog. What the
 // host reports about an upload comes from what it saw through its own services: the stream the
 // plug-in opened, the bytes the line took, a cancel, a failed line.
-#include "commands.h"
+#include "batch/commands.h"
 
 #include <climits>
 #include <csignal>
@@ -17,8 +17,8 @@
 
 #include <os2ext.h>
 
-#include "info.h"
-#include "progress_meter.h"
+#include "plugins/info.h"
+#include "batch/progress_meter.h"
 
 namespace mirravane {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "cli.h"
+#include "cli/cli.h"
 
 namespace os2::tty {
 class TtyBackend;

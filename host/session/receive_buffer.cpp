@@ -1,5 +1,5 @@
 // receive_buffer.cpp - a ring of bytes.
-#include "receive_buffer.h"
+#include "session/receive_buffer.h"
 
 #include <algorithm>
 

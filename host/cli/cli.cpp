@@ -1,5 +1,5 @@
 // cli.cpp - command-line parsing for mirravane.
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <string_view>
 
@@ -74,13 +74,21 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
     } else if (arg == "--binary") {
       options->binary = true;
     } else if (is_option(arg, "--pip")) {
-      ok = value_of(i, "--pip", &options->pip_path);
+      std::string pip;
+      ok = value_of(i, "--pip", &pip);
+      if (ok) options->pip.push_back(pip);
     } else if (is_option(arg, "--line")) {
       ok = value_of(i, "--line", &options->line);
     } else if (is_option(arg, "--serial")) {
-      ok = value_of(i, "--serial", &options->serial);
+      std::string text;
+      ok = value_of(i, "--serial", &text) &&
+           ParseSerialSettings(text, &options->line_settings, error);
+      options->line_settings_given = true;
     } else if (is_option(arg, "--flow")) {
-      ok = value_of(i, "--flow", &options->flow);
+      std::string text;
+      ok = value_of(i, "--flow", &text) &&
+           ParseFlowControl(text, &options->line_settings.flow, error);
+      options->line_settings_given = true;
     } else if (is_option(arg, "--upload-dir")) {
       ok = value_of(i, "--upload-dir", &options->upload_dir);
     } else if (is_option(arg, "--escape")) {

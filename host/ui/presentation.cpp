@@ -3,7 +3,7 @@
 // A script makes the headless backend the person at the screen; a failed script step ends the
 // program with the step's file:line, the line and terminal restored, since no one else could
 // answer the dialog it was waiting on.
-#include "presentation.h"
+#include "ui/presentation.h"
 
 #include <unistd.h>
 

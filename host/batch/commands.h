@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "cli.h"
-#include "plugin.h"
-#include "session.h"
-#include "windows.h"
+#include "cli/cli.h"
+#include "plugins/plugin.h"
+#include "session/session.h"
+#include "ui/windows.h"
 
 namespace mirravane {
 

@@ -1,5 +1,5 @@
 // terminal_mode.cpp - the interactive terminal's loop, commands and status line.
-#include "terminal_mode.h"
+#include "terminal/terminal_mode.h"
 
 #include <poll.h>
 
@@ -14,10 +14,10 @@
 #include <tty_layout.h>
 #include <tty_text.h>
 
-#include "auto_upload.h"
+#include "session/auto_upload.h"
 #include "line/line.h"
-#include "progress_meter.h"
-#include "remote_screen.h"
+#include "batch/progress_meter.h"
+#include "terminal/remote_screen.h"
 
 namespace mirravane {
 namespace {

@@ -1,5 +1,5 @@
 // plugin.cpp - loading a PIP and resolving its entry points.
-#include "plugin.h"
+#include "plugins/plugin.h"
 
 #include <climits>
 #include <cstdlib>

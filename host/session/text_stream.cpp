@@ -3,7 +3,7 @@
 // The translation keeps one byte of look-ahead: a CR at the end of a block is held back until
 // the next block shows whether an LF follows. A lone CR stays a CR. Nothing else changes. A CR
 // held back when the file ends or fails is delivered as it is, before the end or the error.
-#include "text_stream.h"
+#include "session/text_stream.h"
 
 #include <cerrno>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // remote_screen.cpp - libvterm 0.1 behind RemoteScreen.
-#include "remote_screen.h"
+#include "terminal/remote_screen.h"
 
 #include <os2.h>
 #include <tty_text.h>

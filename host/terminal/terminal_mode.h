@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "commands.h"
+#include "batch/commands.h"
 
 namespace os2::tty {
 class TtyBackend;

@@ -1,5 +1,5 @@
 // progress_meter.cpp - formatting and rate-limiting of the progress line.
-#include "progress_meter.h"
+#include "batch/progress_meter.h"
 
 namespace mirravane {
 namespace {

@@ -1,5 +1,5 @@
 // session.cpp - PIP_SOCKET and its services.
-#include "session.h"
+#include "session/session.h"
 
 #include <poll.h>
 
@@ -183,6 +183,7 @@ void Session::FillFromLine() {
       return;
     }
     if (io.count == 0) return;
+    if (services_.received) services_.received(space.first(io.count));
     rx_.Commit(io.count);
   }
 }

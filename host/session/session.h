@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "receive_buffer.h"
-#include "text_stream.h"
+#include "session/receive_buffer.h"
+#include "session/text_stream.h"
 
 namespace mirravane {
 
@@ -28,6 +28,9 @@ class Line;
 
 // What a session's services do beyond the line; each may be left empty.
 struct SessionServices {
+  // Every run of bytes read from the line, as read, before anything else sees it (the session
+  // log). Whoever reads the line outside the session (the terminal) calls it too.
+  std::function<void(std::span<const std::uint8_t>)> received;
   std::function<void(const char*)> info_message;
   std::function<void(const char*)> error_message;
   // The terminal screen: one received (or echoed) byte to show.

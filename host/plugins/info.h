@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "plugin.h"
+#include "plugins/plugin.h"
 
 namespace mirravane {
 

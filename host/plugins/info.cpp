@@ -1,5 +1,5 @@
 // info.cpp - `mirravane info`: what the plug-in says about itself, read as the host reads it.
-#include "info.h"
+#include "plugins/info.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,69 @@
+// cli.h - the command line of mirravane: a command and its options, parsed without side effects.
+//
+// Options is what the rest of the program sees: the command line resolved over the named
+// profile of the configuration file (command-line options win), every value checked. Parsing
+// prints nothing and exits nothing; a wrong command line is one line of text and exit status 2.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "line/line.h"
+
+namespace mirravane {
+
+// Maps of received, typed and locally echoed characters, named as picocom names them.
+struct CharMaps {
+  std::vector<std::string> input;   // --imap: lfcrlf, crlf, crcrlf, igncr, ignlf, delbs, bsdel
+  std::vector<std::string> output;  // --omap: the same names, applied to what is typed
+  std::vector<std::string> echo;    // --emap: applied to the local echo of what is typed
+};
+
+struct Options {
+  // --- What to run.
+  std::string command;  // "" (interactive), "send", "setup", "info", "custom", "plugins"
+  std::vector<std::string> args;
+  std::string profile;      // the named section of the configuration file in use ("" for none)
+  bool list_ports = false;  // --list: show the serial ports there are, then exit
+
+  // --- The line.
+  std::string line;  // the device positional or --line: sim (default), pty, a device path,
+                     // tcp:HOST:PORT, exec:COMMAND, exec-raw:COMMAND, sim:OPTIONS
+  LineSettings line_settings;        // speed, framing and flow (-b -d -p -s -f, --serial, --flow)
+  bool line_settings_given = false;  // any of those was given (refused for a line that is no
+                                     // serial device)
+  std::optional<bool> dtr;           // --dtr on|off at start; unset: leave as the device opens
+  std::optional<bool> rts;           // --rts on|off
+  bool reconnect = true;             // --no-reconnect turns it off
+  int wait_seconds = 30;  // --wait: how long `--line pty send` waits for a peer to attach
+
+  // --- Plug-ins.
+  std::vector<std::string> pip;  // --pip PATH|NAME, repeatable: extra plug-ins by path, or the
+                                 // one to use by its module or protocol name
+  std::vector<std::string> set;  // setup --set "Label=value", in order
+
+  // --- The screen and the session.
+  int scrollback = 10000;       // --scrollback N: lines kept above the remote's screen
+  std::string log;              // --log FILE: everything received, appended
+  bool log_timestamps = false;  // --log-timestamps
+  CharMaps maps;
+  bool local_echo = false;  // --echo
+  bool quiet = false;       // --quiet: batch commands show neither progress nor the echo
+
+  // --- As before.
+  std::string upload_dir;
+  std::string escape = "C-a";  // -e, --escape: the interactive terminal's command key
+  std::string script;          // --script: actions of the person at the screen, for batch use
+  bool binary = false;         // --binary: send files byte for byte, CR LF included
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv; on error returns false with a one-line message.
+bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error);
+
+// The --help text.
+std::string UsageText();
+
+}  // namespace mirravane
