@@ -330,6 +330,21 @@ BOOL APIENTRY WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
   return TRUE;
 }
 
+// A dialog's procedure is its dialog procedure, so subclassing a dialog replaces that; the
+// class's own procedure (what WinDefDlgProc falls back to) stays.
+PFNWP APIENTRY WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
+  WindowSystem& ws = WindowSystem::Get();
+  auto lock = ws.Lock();
+  Window* w = ws.Find(hwnd);
+  if (w == nullptr || ws.IsRoot(hwnd) || pfnwp == nullptr) {
+    SetLastError(w == nullptr || ws.IsRoot(hwnd) ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  PFNWP old = w->proc;
+  w->proc = pfnwp;
+  return old;
+}
+
 BOOL APIENTRY WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
   WindowSystem& ws = WindowSystem::Get();
   auto lock = ws.Lock();

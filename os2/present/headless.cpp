@@ -41,6 +41,8 @@ present::Size Driver::ScreenSize() const { return size_; }
 // Nothing is drawn: what the person sees is read from the window tree when asked.
 void Driver::Invalidate() {}
 
+void Driver::Alarm() { ++alarms_; }
+
 void Driver::SetScreenSize(LONG cx, LONG cy) { size_ = {cx, cy}; }
 
 void Driver::SetFailureHandler(FailureHandler handler) {

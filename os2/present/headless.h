@@ -7,6 +7,7 @@
 // test or script never hangs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -42,6 +43,7 @@ class Driver final : public present::Backend {
   void Invalidate() override;
   bool PollInput(present::InputEvent* event) override;
   present::WaitResult WaitInput(present::InputEvent* event, int timeout_ms) override;
+  void Alarm() override;  // counted, see alarms()
 
   // --- Set-up. ---
   void SetScreenSize(LONG cx, LONG cy);
@@ -77,6 +79,8 @@ class Driver final : public present::Backend {
   bool LoadScript(std::string_view text, const std::string& source, std::string* error);
 
   std::size_t pending_steps() const { return steps_.size(); }
+  // Alarms the program sounded (WinAlarm) since the driver was made: keys a field refused.
+  std::size_t alarms() const { return alarms_.load(); }
   bool failed() const { return failed_; }
 
   // --- What the person at the screen sees (any time, also from inside a Do step). ---
@@ -124,6 +128,7 @@ class Driver final : public present::Backend {
   bool waiting_ = false;              // the step runs inside a blocking wait
   bool round_open_ = false;
   bool failed_ = false;
+  std::atomic<std::size_t> alarms_{0};
 };
 
 }  // namespace os2::headless

@@ -67,11 +67,11 @@ TEST_F(SetupTest, FieldShowsTheStoredDelayInThreeDigits) {
 
 TEST_F(SetupTest, OkStoresTheTypedDelayByTheDecimalRule) {
   struct Row {
-    const char* typed;
+    const char* typed;  // key by key: the field refuses every character but a digit
     LONG stored;
   };
   const Row rows[] = {{"5", 5},  {"12a", 12}, {"abc", 0}, {"", 0},
-                      {"-5", 0}, {" 7", 7},   {"-", 0},   {"9999", 999}};
+                      {"-5", 5}, {" 7", 7},   {"-", 0},   {"9999", 999}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     driver_->ExpectWindow("ASCII Upload Options");
@@ -88,6 +88,67 @@ TEST_F(SetupTest, OkStoresTheTypedDelayByTheDecimalRule) {
   driver_->ExpectText(202, "999");
   driver_->Esc();
   EXPECT_EQ(RunSetup(), 0);
+}
+
+TEST_F(SetupTest, DelayFieldTakesOnlyDigitKeys) {
+  struct Row {
+    const char* name;
+    const char* typed;   // after the field was cleared, key by key
+    const char* shown;   // what the field then shows
+    std::size_t alarms;  // one for every key the field refused
+    LONG stored;         // what OK stores: the number shown
+  };
+  const Row rows[] = {
+      {"letters change nothing", "abc", "", 3, 0},
+      {"an exponent is no number", "1e3", "13", 1, 13},
+      {"signs, blanks and points", "-1 .5+", "15", 4, 15},
+      {"high and symbol characters", "7\xe9\xff#", "7", 3, 7},
+      {"digits alone", "042", "042", 0, 42},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::size_t before = driver_->alarms();
+    driver_->ExpectWindow("ASCII Upload Options");
+    driver_->Clear(202);
+    driver_->Type(202, row.typed);
+    driver_->ExpectText(202, row.shown);
+    driver_->Press(DID_OK);
+    EXPECT_EQ(RunSetup(), 0);
+    EXPECT_EQ(driver_->alarms() - before, row.alarms);
+    EXPECT_EQ(block().delay, row.stored);
+    Block stored;
+    ASSERT_TRUE(Stored(&stored));
+    EXPECT_EQ(stored.delay, row.stored);
+  }
+
+  // Refused keys leave the text as it was, selection and all; editing keys, Tab and Esc work.
+  block().delay = 20;
+  const std::size_t before = driver_->alarms();
+  driver_->ExpectText(202, "020");
+  driver_->Type(202, "x");  // clicks into the field, End, 'x'
+  driver_->ExpectText(202, "020");
+  driver_->Key(VK_BACKSPACE);
+  driver_->Key(VK_LEFT);
+  driver_->Key(VK_DELETE);
+  driver_->Key(VK_HOME);
+  driver_->Send(os2::present::InputEvent::Char('9'));
+  driver_->ExpectText(202, "90");
+  driver_->Tab();
+  driver_->ExpectFocus(DID_OK);
+  driver_->Esc();
+  EXPECT_EQ(RunSetup(), 0);
+  EXPECT_EQ(driver_->alarms() - before, 1u);
+  EXPECT_EQ(block().delay, 20) << "Esc stores nothing";
+
+  // Only keys are filtered: text the program sets itself is taken as it is.
+  driver_->Do([](os2::headless::Driver& d) {
+    WinSetDlgItemText(d.Target(), 202, "4x2");
+    EXPECT_EQ(d.ControlText(202), "4x2");
+  });
+  driver_->Press(DID_OK);
+  EXPECT_EQ(RunSetup(), 0);
+  EXPECT_EQ(block().delay, 4) << "the decimal rule on what the field shows";
+  EXPECT_EQ(driver_->alarms() - before, 1u);
 }
 
 TEST_F(SetupTest, CheckBoxAndTheWholeBlock) {
