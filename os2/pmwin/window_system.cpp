@@ -22,6 +22,12 @@ constexpr ULONG kFirstSlot = 2;  // 0 desktop, 1 object window
 
 thread_local ULONG t_last_error = 0;
 
+// A group box frames other controls and lies above them in the template's order; clicks go
+// through it to what it frames.
+bool IsGroupBox(const Window& w) {
+  return w.predefined == kClassStatic && (w.style & kStaticTypeMask) == SS_GROUPBOX;
+}
+
 // Ends the thread's window-system state when the thread ends without WinTerminate.
 struct ThreadGuard {
   HAB hab = 0;
@@ -245,7 +251,7 @@ HWND WindowSystem::HitTest(LONG x, LONG y) {
     descended = false;
     for (HWND c : parent->children) {
       Window* w = Find(c);
-      if (w == nullptr || (w->style & WS_VISIBLE) == 0) continue;
+      if (w == nullptr || (w->style & WS_VISIBLE) == 0 || IsGroupBox(*w)) continue;
       present::Rect r{ox + w->x, oy + w->y, w->cx, w->cy};
       if (!r.Contains(x, y)) continue;
       hit = c;

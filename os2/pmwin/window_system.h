@@ -48,6 +48,9 @@ enum Predefined : USHORT {
 
 constexpr LONG kDefaultTextLimit = 32;
 
+// The SS_* type in a static's style (SS_AUTOSIZE and the DT_* bits lie above it).
+constexpr ULONG kStaticTypeMask = 0x3F;
+
 struct EntryState {
   LONG limit = kDefaultTextLimit;
   LONG cursor = 0;

@@ -151,6 +151,60 @@ TEST_F(SetupTest, DelayFieldTakesOnlyDigitKeys) {
   EXPECT_EQ(driver_->alarms() - before, 1u);
 }
 
+TEST_F(SetupTest, ScriptsFillTheDialogByTheLabelsItShows) {
+  // What `mirravane setup --set "Delay=5" --set "Show Echo=off"` does: the plug-in's own dialog,
+  // filled as a person would, then its default button (OK, as it has none of its own).
+  std::string error;
+  ASSERT_TRUE(driver_->LoadScript(R"(expect-window "ASCII Upload Options"
+expect-text "Delay" "020"
+set "Delay" "5"
+set "show echo" "off"
+expect-text "Delay" "5"
+expect-check "Show Echo" 0
+press-default
+)",
+                                  "setup.script", &error))
+      << error;
+  EXPECT_EQ(RunSetup(), 0);
+  EXPECT_EQ(driver_->pending_steps(), 0u);
+  Block stored;
+  ASSERT_TRUE(Stored(&stored));
+  EXPECT_EQ(stored.delay, 5);
+  EXPECT_EQ(stored.show_echo, 0u);
+}
+
+TEST_F(SetupTest, ASettingTheFieldRefusesFailsAndStoresNothing) {
+  expect_failures_ = true;
+  struct Row {
+    const char* value;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"1e3",
+       "set \"Delay\" \"1e3\": the field refused 'e' (character 2 of \"1e3\"); it shows \"1\""},
+      {"1000",
+       "set \"Delay\" \"1000\": the field refused '0' (character 4 of \"1000\"); it shows "
+       "\"100\""},
+      {"-5", "set \"Delay\" \"-5\": the field refused '-' (character 1 of \"-5\"); it shows \"\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    failures_.clear();
+    scope_.reset();
+    driver_ = std::make_unique<os2::headless::Driver>();
+    driver_->SetFailureHandler([this](const std::string& m) { failures_.push_back(m); });
+    scope_ = std::make_unique<os2::present::ScopedBackend>(*driver_);
+    driver_->Set("Delay", row.value);
+    driver_->PressDefault();
+    EXPECT_EQ(RunSetup(), 0);
+    ASSERT_EQ(failures_.size(), 1u);
+    EXPECT_EQ(failures_[0], row.message);
+    EXPECT_EQ(block().delay, 20);
+    Block stored;
+    EXPECT_FALSE(Stored(&stored)) << "a dialog that did not end with OK writes nothing";
+  }
+}
+
 TEST_F(SetupTest, CheckBoxAndTheWholeBlock) {
   struct Row {
     ULONG stored;
