@@ -12,12 +12,6 @@ extern "C" BOOL APIENTRY WinAlarm(HWND hwndDesktop, ULONG rgfType) {
     SetLastError(PMERR_INVALID_PARAMETER);
     return FALSE;
   }
-  WindowSystem& ws = WindowSystem::Get();
-  os2::present::Backend* backend;
-  {
-    auto lock = ws.Lock();
-    backend = &ws.backend();
-  }
-  backend->Alarm();
+  WindowSystem::Get().BackendUnlocked().Alarm();
   return TRUE;
 }

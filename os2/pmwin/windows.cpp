@@ -47,6 +47,14 @@ USHORT PredefinedIndex(PCSZ class_name) {
   return 0;
 }
 
+Window* ChildByIdLocked(WindowSystem& ws, Window& parent, ULONG id) {
+  for (HWND c : parent.children) {
+    Window* w = ws.Find(c);
+    if (w != nullptr && w->id == id) return w;
+  }
+  return nullptr;
+}
+
 HWND CreateWindowFrom(const CreateParams& wanted) {
   WindowSystem& ws = WindowSystem::Get();
   auto lock = ws.Lock();
@@ -276,11 +284,8 @@ HWND APIENTRY WinWindowFromID(HWND hwndParent, ULONG id) {
     SetLastError(PMERR_INVALID_HWND);
     return NULLHANDLE;
   }
-  for (HWND c : p->children) {
-    Window* w = ws.Find(c);
-    if (w != nullptr && w->id == id) return c;
-  }
-  return NULLHANDLE;
+  Window* w = ChildByIdLocked(ws, *p, id);
+  return w != nullptr ? w->hwnd : NULLHANDLE;
 }
 
 HWND APIENTRY WinQueryWindow(HWND hwnd, LONG cmd) {
