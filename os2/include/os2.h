@@ -758,6 +758,18 @@ BOOL APIENTRY WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterF
                          ULONG msgFilterLast, ULONG fl);
 MRESULT APIENTRY WinDispatchMsg(HAB hab, PQMSG pqmsg);
 MRESULT APIENTRY WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+/* Makes pfnwp the procedure that messages to hwnd go to and returns the one it replaces (NULL
+ * when hwnd is no window or pfnwp is NULL); the new procedure passes every message it does not
+ * handle itself on to the old one. */
+PFNWP APIENTRY WinSubclassWindow(HWND hwnd, PFNWP pfnwp);
+
+/* WinAlarm kinds. */
+#define WA_WARNING 0
+#define WA_NOTE 1
+#define WA_ERROR 2
+/* Sounds the alarm of the given kind (on a terminal, its bell): a refused key, an error.
+ * hwndDesktop is HWND_DESKTOP. FALSE for another kind or another desktop. */
+BOOL APIENTRY WinAlarm(HWND hwndDesktop, ULONG rgfType);
 
 /* Dialogs from templates: WinLoadDlg finds template idDlg in module hmod's resources and
  * creates the frame (hidden unless its style has WS_VISIBLE) and its controls; the dialog

@@ -3,12 +3,16 @@
 // Only the user profile exists here (HINI_USERPROFILE, and HINI_PROFILE standing for it); any
 // other handle is refused. The file's path is looked up at every call, so a change of the
 // environment takes effect at once. These functions check the caller's arguments, never copy
-// more than the caller's buffer holds, and never let an exception cross into C.
+// more than the caller's buffer holds, and never let an exception cross into C. Every write
+// call leaves its outcome in the process's write record, which Os2QueryProfileWrite reads.
 #include <os2.h>
 #include <os2ext.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,18 +42,62 @@ std::optional<std::string> Lookup(HINI hini, PCSZ app, PCSZ key) {
   return *value;
 }
 
+// What this process's profile writes came to: the one record of its kind, so a host can learn
+// afterwards why a write that a plug-in made (and was free to ignore) stored nothing.
+struct WriteRecord {
+  std::mutex mutex;
+  ULONG count = 0;
+  pmshapi::WriteResult last;
+};
+
+WriteRecord& Record() {
+  static WriteRecord record;
+  return record;
+}
+
+BOOL Remember(pmshapi::WriteResult result) {
+  WriteRecord& record = Record();
+  std::lock_guard guard(record.mutex);
+  ++record.count;
+  record.last = std::move(result);
+  return record.last.ok ? TRUE : FALSE;
+}
+
+pmshapi::WriteResult Refused(std::string reason) { return {false, 0, std::move(reason)}; }
+
 // Stores value under app/key; a null value deletes the key, a null key the application.
-BOOL Write(HINI hini, PCSZ app, PCSZ key, std::optional<std::string_view> value) {
-  if (!IsUserProfile(hini) || !IsName(app)) return FALSE;
-  if (key != nullptr && !IsName(key)) return FALSE;
+pmshapi::WriteResult Write(HINI hini, PCSZ app, PCSZ key, std::optional<std::string_view> value) {
+  if (!IsUserProfile(hini)) return Refused("only the user profile can be written");
+  if (!IsName(app)) return Refused("no application name was given for the profile entry");
+  if (key != nullptr && !IsName(key)) return Refused("an empty key name was given");
   const std::optional<std::string> path = pmshapi::ProfilePath();
-  if (!path) return FALSE;
+  if (!path) return Refused("no home folder is known for the profile (set HOME or USER_INI)");
   const std::string_view app_name(app);
   return pmshapi::UpdateProfile(*path, [&](pmshapi::Profile& profile) {
     if (key == nullptr) return pmshapi::EraseApp(profile, app_name);
     if (!value) return pmshapi::EraseKey(profile, app_name, key);
     return pmshapi::SetValue(profile, app_name, key, *value);
   });
+}
+
+// Runs a write and records its outcome; running out of memory is an outcome too.
+template <typename WriteCall>
+BOOL RecordedWrite(WriteCall call) {
+  pmshapi::WriteResult result;
+  try {
+    result = call();
+  } catch (const std::bad_alloc&) {
+    result = {false, ENOMEM, {}};
+  } catch (...) {
+    result = {false, 0, {}};
+  }
+  try {
+    if (!result.ok && result.reason.empty())
+      result.reason = result.error == ENOMEM ? "out of memory while writing the profile"
+                                             : "the profile could not be written";
+  } catch (...) {
+  }
+  return Remember(std::move(result));
 }
 
 }  // namespace
@@ -88,24 +136,20 @@ BOOL APIENTRY PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pu
 
 BOOL APIENTRY PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pData,
                                   ULONG cchDataLen) {
-  try {
+  return RecordedWrite([&] {
     std::optional<std::string_view> value;
     if (pData != nullptr) value = std::string_view(static_cast<const char*>(pData), cchDataLen);
     return Write(hini, pszApp, pszKey, value);
-  } catch (...) {
-    return FALSE;
-  }
+  });
 }
 
 // A string is stored with its terminator, as the platform does, so its size counts the NUL.
 BOOL APIENTRY PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) {
-  try {
+  return RecordedWrite([&] {
     std::optional<std::string_view> value;
     if (pszData != nullptr) value = std::string_view(pszData, std::strlen(pszData) + 1);
     return Write(hini, pszApp, pszKey, value);
-  } catch (...) {
-    return FALSE;
-  }
+  });
 }
 
 // Copies the value as a string (up to its first NUL), or pszDefault when there is no entry,
@@ -142,12 +186,22 @@ ULONG APIENTRY PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ p
   }
 }
 
-}  // extern "C"
-
-// Filled in by the profile store's writes; until then no write was attempted.
-extern "C" BOOL APIENTRY Os2QueryProfileWrite(OS2PROFILEWRITE* pWrite) {
+// The reason is cut to the buffer at a character boundary, so a long UTF-8 path stays valid.
+BOOL APIENTRY Os2QueryProfileWrite(OS2PROFILEWRITE* pWrite) {
   if (pWrite == nullptr) return FALSE;
   *pWrite = OS2PROFILEWRITE{};
-  pWrite->fLastOk = TRUE;
+  WriteRecord& record = Record();
+  std::lock_guard guard(record.mutex);
+  pWrite->cWrites = record.count;
+  pWrite->fLastOk = record.last.ok ? TRUE : FALSE;
+  pWrite->lErrno = record.last.error;
+  const std::string& reason = record.last.reason;
+  std::size_t n = std::min(reason.size(), sizeof pWrite->szReason - 1);
+  if (n < reason.size())
+    while (n > 0 && (static_cast<unsigned char>(reason[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(pWrite->szReason, reason.data(), n);
+  pWrite->szReason[n] = '\0';
   return TRUE;
 }
+
+}  // extern "C"

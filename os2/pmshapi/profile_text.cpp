@@ -165,14 +165,17 @@ bool ParseHexBytes(std::string_view s, std::string& out) {
 
 class Parser {
  public:
-  std::optional<Profile> Run(std::string_view text) {
+  std::optional<Profile> Run(std::string_view text, std::size_t* bad_line) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // an editor's byte-order mark
-    while (!text.empty()) {
+    for (std::size_t number = 1; !text.empty(); ++number) {
       std::size_t end = text.find('\n');
       std::string_view line = text.substr(0, end);
       text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
       if (line.ends_with('\r')) line.remove_suffix(1);
-      if (!Line(line)) return std::nullopt;
+      if (!Line(line)) {
+        if (bad_line != nullptr) *bad_line = number;
+        return std::nullopt;
+      }
     }
     std::erase_if(profile_.apps, [](const Application& a) { return a.entries.empty(); });
     return std::move(profile_);
@@ -233,7 +236,9 @@ class Parser {
 
 }  // namespace
 
-std::optional<Profile> Parse(std::string_view text) { return Parser().Run(text); }
+std::optional<Profile> Parse(std::string_view text, std::size_t* bad_line) {
+  return Parser().Run(text, bad_line);
+}
 
 std::string Serialize(const Profile& profile) {
   std::string out(kHeader);

@@ -8,6 +8,7 @@
 #ifndef OS2_PMSHAPI_PROFILE_TEXT_H
 #define OS2_PMSHAPI_PROFILE_TEXT_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,10 @@
 namespace pmshapi {
 
 // nullopt when the text is not a profile (a malformed line, a bad escape or hex byte, a key
-// outside an application, the same key twice in one application). Sections that appear more
+// outside an application, the same key twice in one application); then *bad_line, when given,
+// holds the number (from 1) of the first line that could not be read. Sections that appear more
 // than once are merged; sections without keys are dropped.
-std::optional<Profile> Parse(std::string_view text);
+std::optional<Profile> Parse(std::string_view text, std::size_t* bad_line = nullptr);
 
 std::string Serialize(const Profile& profile);
 

@@ -293,9 +293,17 @@ MRESULT APIENTRY WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM
   return item != NULLHANDLE ? WinSendMsg(item, msg, mp1, mp2) : nullptr;
 }
 
+// One look-up under one lock: a transfer window's count is set after every byte sent.
 BOOL APIENTRY WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
-  HWND item = WinWindowFromID(hwndDlg, idItem);
-  return item != NULLHANDLE ? WinSetWindowText(item, pszText) : FALSE;
+  WindowSystem& ws = WindowSystem::Get();
+  auto lock = ws.Lock();
+  Window* dlg = ws.Find(hwndDlg);
+  if (dlg == nullptr) {
+    SetLastError(PMERR_INVALID_HWND);
+    return FALSE;
+  }
+  Window* item = ChildByIdLocked(ws, *dlg, idItem);
+  return item != nullptr ? SetTextLocked(ws, lock, *item, pszText) : FALSE;
 }
 
 ULONG APIENTRY WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG lMaxText, PSZ pszText) {

@@ -90,13 +90,8 @@ bool PumpInput() {
   WindowSystem& ws = WindowSystem::Get();
   bool any = false;
   for (int n = 0; n < kMaxEventsPerPump; ++n) {
-    present::Backend* backend;
-    {
-      auto lock = ws.Lock();
-      backend = &ws.backend();
-    }
     present::InputEvent event;
-    if (!backend->PollInput(&event)) break;
+    if (!ws.BackendUnlocked().PollInput(&event)) break;
     QueueInput(event);
     any = true;
   }

@@ -72,6 +72,13 @@ MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Entry fields: applies the text limit and resets the cursor after the text was set.
 void EntryTextSetLocked(Window& w);
 
+// WinSetWindowText on a window already looked up under lock; the lock is released before the
+// owner hears of an entry field's change.
+BOOL SetTextLocked(WindowSystem& ws, std::unique_lock<std::mutex>& lock, Window& w, PCSZ text);
+
+// The child of parent with this id (the first in z-order), or nullptr. Needs the lock.
+Window* ChildByIdLocked(WindowSystem& ws, Window& parent, ULONG id);
+
 // WM_CHAR parameters.
 inline USHORT CharFlags(MPARAM mp1) { return SHORT1FROMMP(mp1); }
 inline USHORT CharCode(MPARAM mp2) { return SHORT1FROMMP(mp2); }

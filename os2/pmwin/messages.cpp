@@ -320,12 +320,13 @@ MRESULT APIENTRY WinDispatchMsg(HAB, PQMSG pqmsg) {
   return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
 }
 
+// A host calls this between every two bytes of a paced upload, so a pass with nothing to do
+// costs the backend's poll and one look at the queues under one lock. Messages other threads
+// sent run first, then posted messages, then input, as in WinGetMsg.
 BOOL APIENTRY Os2ProcessPending(HAB hab) {
   WindowSystem& ws = WindowSystem::Get();
-  RunIncomingSends();
   PumpInput();
   for (int n = 0; n < kMaxDispatchPerPass; ++n) {
-    RunIncomingSends();
     QMSG q;
     {
       auto lock = ws.Lock();
@@ -334,7 +335,13 @@ BOOL APIENTRY Os2ProcessPending(HAB hab) {
         SetLastError(PMERR_INVALID_HMQ);
         return FALSE;
       }
+      if (!t->sent.empty()) {
+        lock.unlock();
+        RunIncomingSends();
+        continue;
+      }
       if (t->posted.empty()) {
+        if (t->input.empty()) return TRUE;
         lock.unlock();
         if (RouteInput()) continue;
         return TRUE;

@@ -7,6 +7,7 @@
 // that word drops it, so both views always describe the same word.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "internal.h"
 
@@ -34,6 +35,27 @@ void NotifyChange(HWND hwnd, HWND owner, ULONG id) {
 
 }  // namespace
 
+BOOL SetTextLocked(WindowSystem& ws, std::unique_lock<std::mutex>& lock, Window& w, PCSZ text) {
+  const bool entry = w.predefined == kClassEntryField;
+  std::string_view wanted = text != nullptr ? text : "";
+  const auto limit = static_cast<std::size_t>(std::max<LONG>(0, w.entry.limit));
+  if (entry && wanted.size() > limit) wanted = wanted.substr(0, limit);
+  const bool changed = w.text != wanted;
+  if (changed) w.text.assign(wanted);
+  // An entry field's cursor and selection start over whatever the text; other windows have
+  // nothing to show again when the text is the same, or when they are hidden.
+  if (entry) EntryTextSetLocked(w);
+  const HWND hwnd = w.hwnd;
+  if ((changed || entry) && ws.VisibleChain(hwnd)) ws.Invalidate();
+  if (!entry || !changed) return TRUE;
+  w.entry.changed = true;
+  HWND owner = ws.Find(w.owner) != nullptr ? w.owner : NULLHANDLE;
+  ULONG id = w.id;
+  lock.unlock();
+  NotifyChange(hwnd, owner, id);
+  return TRUE;
+}
+
 extern "C" {
 
 BOOL APIENTRY WinSetWindowText(HWND hwnd, PCSZ pszText) {
@@ -44,18 +66,7 @@ BOOL APIENTRY WinSetWindowText(HWND hwnd, PCSZ pszText) {
     SetLastError(PMERR_INVALID_HWND);
     return FALSE;
   }
-  std::string old = w->text;
-  w->text = pszText != nullptr ? pszText : "";
-  bool entry = w->predefined == kClassEntryField;
-  if (entry) EntryTextSetLocked(*w);
-  bool changed = entry && w->text != old;
-  if (changed) w->entry.changed = true;
-  HWND owner = ws.Find(w->owner) != nullptr ? w->owner : NULLHANDLE;
-  ULONG id = w->id;
-  ws.Invalidate();
-  lock.unlock();
-  if (changed) NotifyChange(hwnd, owner, id);
-  return TRUE;
+  return SetTextLocked(ws, lock, *w, pszText);
 }
 
 LONG APIENTRY WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {

@@ -15,16 +15,22 @@
 namespace os2::pmwin {
 namespace {
 
-constexpr ULONG kSlotBits = 16;
-constexpr ULONG kSlotMask = 0xFFFF;
 constexpr ULONG kMaxGeneration = 0xFFFF;
-constexpr ULONG kFirstSlot = 2;  // 0 desktop, 1 object window
 
 thread_local ULONG t_last_error = 0;
 
-// Ends the thread's window-system state when the thread ends without WinTerminate.
+// A group box frames other controls and lies above them in the template's order; clicks go
+// through it to what it frames.
+bool IsGroupBox(const Window& w) {
+  return w.predefined == kClassStatic && (w.style & kStaticTypeMask) == SS_GROUPBOX;
+}
+
+// Ends the thread's window-system state when the thread ends without WinTerminate. It also
+// keeps the thread's own state at hand: only the thread itself ends it (WinTerminate checks
+// the anchor block is the caller's), so the pointer is valid until then.
 struct ThreadGuard {
   HAB hab = 0;
+  ThreadState* state = nullptr;
   ~ThreadGuard() {
     if (hab != 0) WindowSystem::Get().Terminate(hab);
   }
@@ -67,7 +73,7 @@ WindowSystem::WindowSystem()
     slots_.push_back(std::move(w));
     generations_.push_back(0);
   }
-  backend_->Attach(tree_.get());
+  backend_.load()->Attach(tree_.get());
 }
 
 WindowSystem::~WindowSystem() = default;
@@ -75,29 +81,20 @@ WindowSystem::~WindowSystem() = default;
 const present::WindowTree& WindowSystem::tree() const { return *tree_; }
 
 present::Backend* WindowSystem::SwapBackend(present::Backend* backend) {
-  present::Backend* old = backend_;
-  backend_ = backend != nullptr ? backend : builtin_.get();
+  present::Backend* old = backend_.load();
+  backend_.store(backend != nullptr ? backend : builtin_.get());
   return old;
 }
 
 void WindowSystem::RefreshDesktopSize() {
-  present::Size s = backend_->ScreenSize();
+  present::Size s = backend_.load()->ScreenSize();
   slots_[0]->cx = std::max<LONG>(0, s.cx);
   slots_[0]->cy = std::max<LONG>(0, s.cy);
 }
 
-Window* WindowSystem::Find(HWND hwnd) {
-  if (hwnd == HWND_DESKTOP) {
-    RefreshDesktopSize();
-    return slots_[0].get();
-  }
-  if (hwnd == HWND_OBJECT) return slots_[1].get();
-  ULONG slot = hwnd & kSlotMask;
-  ULONG generation = hwnd >> kSlotBits;
-  if (generation == 0 || slot < kFirstSlot || slot >= slots_.size()) return nullptr;
-  Window* w = slots_[slot].get();
-  if (w == nullptr || generations_[slot] != generation) return nullptr;
-  return w;
+Window* WindowSystem::Desktop() {
+  RefreshDesktopSize();
+  return slots_[0].get();
 }
 
 Window* WindowSystem::NewWindow() {
@@ -124,7 +121,7 @@ void WindowSystem::FreeWindow(HWND hwnd) {
   if (generations_[slot] < kMaxGeneration) free_slots_.push_back(slot);
 }
 
-ThreadState* WindowSystem::Current() { return ThreadOf(t_thread.hab); }
+ThreadState* WindowSystem::Current() { return t_thread.state; }
 
 ThreadState* WindowSystem::ThreadOf(HAB hab) {
   auto it = threads_.find(hab);
@@ -138,10 +135,11 @@ std::vector<ThreadState*> WindowSystem::Threads() {
 }
 
 HAB WindowSystem::Initialize() {
-  if (t_thread.hab != 0 && ThreadOf(t_thread.hab) != nullptr) return t_thread.hab;
+  if (t_thread.state != nullptr) return t_thread.hab;
   auto state = std::make_unique<ThreadState>();
   state->hab = next_hab_++;
   t_thread.hab = state->hab;
+  t_thread.state = state.get();
   threads_[state->hab] = std::move(state);
   return t_thread.hab;
 }
@@ -152,7 +150,10 @@ void WindowSystem::Terminate(HAB hab) {
   if (it == threads_.end()) return;
   for (SentMessage* m : it->second->sent) m->done = true;
   threads_.erase(it);
-  if (t_thread.hab == hab) t_thread.hab = 0;
+  if (t_thread.hab == hab) {
+    t_thread.hab = 0;
+    t_thread.state = nullptr;
+  }
   sent_done_.notify_all();
 }
 
@@ -202,11 +203,13 @@ HWND WindowSystem::TopLevelOf(HWND hwnd) {
   return w->hwnd;
 }
 
+// Stops below the desktop: looking the desktop up would ask the backend for its size.
 bool WindowSystem::VisibleChain(HWND hwnd) {
+  const bool desktop_shown = (slots_[0]->style & WS_VISIBLE) != 0;
+  if (hwnd == HWND_DESKTOP) return desktop_shown;
   for (Window* w = Find(hwnd); w != nullptr; w = Find(w->parent)) {
-    if ((w->style & WS_VISIBLE) == 0) return false;
-    if (w->hwnd == HWND_DESKTOP) return true;
-    if (w->hwnd == HWND_OBJECT) return false;
+    if ((w->style & WS_VISIBLE) == 0 || w->hwnd == HWND_OBJECT) return false;
+    if (w->parent == HWND_DESKTOP) return desktop_shown;
   }
   return false;
 }
@@ -245,7 +248,7 @@ HWND WindowSystem::HitTest(LONG x, LONG y) {
     descended = false;
     for (HWND c : parent->children) {
       Window* w = Find(c);
-      if (w == nullptr || (w->style & WS_VISIBLE) == 0) continue;
+      if (w == nullptr || (w->style & WS_VISIBLE) == 0 || IsGroupBox(*w)) continue;
       present::Rect r{ox + w->x, oy + w->y, w->cx, w->cy};
       if (!r.Contains(x, y)) continue;
       hit = c;

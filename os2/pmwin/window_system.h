@@ -10,6 +10,7 @@
 
 #include <os2.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -47,6 +48,9 @@ enum Predefined : USHORT {
 };
 
 constexpr LONG kDefaultTextLimit = 32;
+
+// The SS_* type in a static's style (SS_AUTOSIZE and the DT_* bits lie above it).
+constexpr ULONG kStaticTypeMask = 0x3F;
 
 struct EntryState {
   LONG limit = kDefaultTextLimit;
@@ -121,7 +125,18 @@ class WindowSystem {
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
 
   // --- Everything below needs the lock. ---
-  Window* Find(HWND hwnd);  // a live window or a root; nullptr otherwise
+  // A live window or a root; nullptr otherwise. Inline: every call of the platform looks its
+  // handles up, several times for each byte an upload sends.
+  Window* Find(HWND hwnd) {
+    const ULONG slot = hwnd & kSlotMask;
+    const ULONG generation = hwnd >> kSlotBits;
+    if (generation == 0 || slot < kFirstSlot || slot >= slots_.size()) {
+      if (hwnd == HWND_DESKTOP) return Desktop();
+      return hwnd == HWND_OBJECT ? slots_[1].get() : nullptr;
+    }
+    Window* w = slots_[slot].get();
+    return w != nullptr && generations_[slot] == generation ? w : nullptr;
+  }
   bool IsRoot(HWND hwnd) const { return hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT; }
   Window* NewWindow();  // a fresh record with its handle set
   void FreeWindow(HWND hwnd);
@@ -158,16 +173,25 @@ class WindowSystem {
   };
   std::map<std::string, Class>& classes() { return classes_; }
 
-  present::Backend& backend() { return *backend_; }
+  present::Backend& backend() { return *backend_.load(); }
   const present::WindowTree& tree() const;
-  void Invalidate() { backend_->Invalidate(); }
+  void Invalidate() { backend_.load()->Invalidate(); }
+
+  // The backend without the lock, for calls made outside it (polling for input, alarms); it
+  // may be swapped the moment after, as it may be once the lock is released anyway.
+  present::Backend& BackendUnlocked() { return *backend_.load(); }
 
   // Swaps the backend; returns the previous one. Attach calls happen outside the lock.
   present::Backend* SwapBackend(present::Backend* backend);
   std::condition_variable& sent_done() { return sent_done_; }
 
  private:
+  static constexpr ULONG kSlotBits = 16;
+  static constexpr ULONG kSlotMask = 0xFFFF;
+  static constexpr ULONG kFirstSlot = 2;  // 0 desktop, 1 object window
+
   WindowSystem();
+  Window* Desktop();  // with its size read from the backend afresh
   std::mutex mutex_;
   std::vector<std::unique_ptr<Window>> slots_;  // index = slot; 0 desktop, 1 object window
   std::vector<ULONG> generations_;
@@ -177,7 +201,7 @@ class WindowSystem {
   HWND focus_ = NULLHANDLE;
   std::map<std::string, Class> classes_;
   std::unique_ptr<present::Backend> builtin_;
-  present::Backend* backend_ = nullptr;
+  std::atomic<present::Backend*> backend_{nullptr};
   std::unique_ptr<TreeView> tree_;
   std::condition_variable sent_done_;
 };

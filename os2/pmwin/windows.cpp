@@ -47,6 +47,14 @@ USHORT PredefinedIndex(PCSZ class_name) {
   return 0;
 }
 
+Window* ChildByIdLocked(WindowSystem& ws, Window& parent, ULONG id) {
+  for (HWND c : parent.children) {
+    Window* w = ws.Find(c);
+    if (w != nullptr && w->id == id) return w;
+  }
+  return nullptr;
+}
+
 HWND CreateWindowFrom(const CreateParams& wanted) {
   WindowSystem& ws = WindowSystem::Get();
   auto lock = ws.Lock();
@@ -276,11 +284,8 @@ HWND APIENTRY WinWindowFromID(HWND hwndParent, ULONG id) {
     SetLastError(PMERR_INVALID_HWND);
     return NULLHANDLE;
   }
-  for (HWND c : p->children) {
-    Window* w = ws.Find(c);
-    if (w != nullptr && w->id == id) return c;
-  }
-  return NULLHANDLE;
+  Window* w = ChildByIdLocked(ws, *p, id);
+  return w != nullptr ? w->hwnd : NULLHANDLE;
 }
 
 HWND APIENTRY WinQueryWindow(HWND hwnd, LONG cmd) {
@@ -328,6 +333,21 @@ BOOL APIENTRY WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
   }
   w->owner = ws.IsRoot(hwndNewOwner) ? NULLHANDLE : hwndNewOwner;
   return TRUE;
+}
+
+// A dialog's procedure is its dialog procedure, so subclassing a dialog replaces that; the
+// class's own procedure (what WinDefDlgProc falls back to) stays.
+PFNWP APIENTRY WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
+  WindowSystem& ws = WindowSystem::Get();
+  auto lock = ws.Lock();
+  Window* w = ws.Find(hwnd);
+  if (w == nullptr || ws.IsRoot(hwnd) || pfnwp == nullptr) {
+    SetLastError(w == nullptr || ws.IsRoot(hwnd) ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  PFNWP old = w->proc;
+  w->proc = pfnwp;
+  return old;
 }
 
 BOOL APIENTRY WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {

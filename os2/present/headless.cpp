@@ -24,6 +24,25 @@ std::string WithoutMnemonic(std::string_view s) {
   return out;
 }
 
+// A character as a failure names it: 'e', or its byte value when it does not print.
+std::string CharName(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b >= 0x20 && b < 0x7F) return std::string("'") + c + "'";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "byte 0x%02X", b);
+  return buf;
+}
+
+// A check box's value: on/off, yes/no, 1/0, true/false, in any case.
+std::optional<int> OnOff(std::string_view value) {
+  std::string v = NormalLabel(value);
+  for (const char* on : {"on", "yes", "1", "true"})
+    if (v == on) return 1;
+  for (const char* off : {"off", "no", "0", "false"})
+    if (v == off) return 0;
+  return std::nullopt;
+}
+
 void PrintAndAbort(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
@@ -40,6 +59,8 @@ present::Size Driver::ScreenSize() const { return size_; }
 
 // Nothing is drawn: what the person sees is read from the window tree when asked.
 void Driver::Invalidate() {}
+
+void Driver::Alarm() { ++alarms_; }
 
 void Driver::SetScreenSize(LONG cx, LONG cy) { size_ = {cx, cy}; }
 
@@ -99,6 +120,16 @@ void Driver::Queue(std::string what, std::function<void()> run) {
 
 void Driver::QueueRetrying(std::string what, std::function<bool()> run) {
   steps_.push_back({"", std::move(what), std::move(run)});
+}
+
+void Driver::Then(std::vector<std::function<void()>> parts) {
+  const std::string where = current_ != nullptr ? current_->where : std::string();
+  const std::string what = current_ != nullptr ? current_->what : std::string();
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+    steps_.push_front({where, what, [run = std::move(*it)] {
+                         run();
+                         return true;
+                       }});
 }
 
 void Driver::RunNext() {
@@ -165,10 +196,51 @@ present::Rect Driver::Cells(HWND hwnd) const {
           r.cy / present::kCellCy};
 }
 
-HWND Driver::ControlOrFail(ULONG id) {
-  HWND c = Control(id);
-  if (c == NULLHANDLE) Fail("no control " + std::to_string(id) + " in " + Quoted(Title(Target())));
-  return c;
+std::string Driver::Ref::Text() const { return label ? Quoted(*label) : std::to_string(id); }
+
+HWND Driver::ControlOrFail(const Ref& ref, bool group_ok) {
+  if (!ref.label) {
+    HWND c = Control(ref.id);
+    if (c == NULLHANDLE)
+      Fail("no control " + std::to_string(ref.id) + " in " + Quoted(Title(Target())));
+    return c;
+  }
+  std::string why;
+  std::optional<LabelledControl> found = FindLabel(*ref.label, &why);
+  if (!found) {
+    Fail(why);
+    return NULLHANDLE;
+  }
+  if (found->radio_group && !group_ok) {
+    Fail(Quoted(found->label) + " names a group of radio buttons; set chooses one of them");
+    return NULLHANDLE;
+  }
+  return found->hwnd;
+}
+
+std::optional<LabelledControl> Driver::FindLabel(std::string_view label, std::string* why) const {
+  HWND top = Target();
+  std::vector<LabelledControl> all;
+  if (tree_ != nullptr) all = LabelledControls(*tree_, top);
+  const std::string wanted = NormalLabel(label);
+  std::vector<const LabelledControl*> hits;
+  for (const LabelledControl& c : all)
+    if (NormalLabel(c.label) == wanted) hits.push_back(&c);
+  if (hits.size() == 1) return *hits.front();
+  if (why != nullptr) {
+    std::string labels;
+    for (const LabelledControl& c : all) labels += (labels.empty() ? "" : ", ") + Quoted(c.label);
+    *why = (hits.empty() ? "no control is labelled " + Quoted(label)
+                         : "the label " + Quoted(label) + " fits " + std::to_string(hits.size()) +
+                               " controls") +
+           " in " + Quoted(Title(top)) + "; its labels: " + (labels.empty() ? "none" : labels);
+  }
+  return std::nullopt;
+}
+
+HWND Driver::ControlByLabel(std::string_view label, std::string* why) const {
+  std::optional<LabelledControl> found = FindLabel(label, why);
+  return found ? found->hwnd : NULLHANDLE;
 }
 
 HWND Driver::FindWindow(std::string_view title) const {
@@ -233,6 +305,7 @@ HWND Driver::HitTest(LONG x, LONG y) const {
     for (HWND h : level) {
       auto info = Describe(h);
       if (!info || (info->style & WS_VISIBLE) == 0 || !info->rect.Contains(x, y)) continue;
+      if (IsGroupBox(*info)) continue;  // clicks pass through to what it frames
       hit = h;
       level = tree_->Children(h);
       descended = true;
@@ -312,9 +385,12 @@ void Driver::Resize(LONG cx, LONG cy) {
   });
 }
 
-void Driver::Press(ULONG id) {
-  Queue("press " + std::to_string(id), [this, id] {
-    HWND c = ControlOrFail(id);
+void Driver::Press(ULONG id) { PressRef({id, std::nullopt}); }
+void Driver::Press(std::string label) { PressRef({0, std::move(label)}); }
+
+void Driver::PressRef(const Ref& ref) {
+  Queue("press " + ref.Text(), [this, ref] {
+    HWND c = ControlOrFail(ref);
     if (c == NULLHANDLE) return;
     ClickControl(c);
   });
@@ -329,39 +405,150 @@ void Driver::PressText(std::string text) {
   });
 }
 
-void Driver::Toggle(ULONG id) {
-  Queue("toggle " + std::to_string(id), [this, id] {
-    auto info = Describe(ControlOrFail(id));
+void Driver::PressDefault() {
+  Queue("press-default", [this] {
+    HWND top = Target();
+    HWND default_button = NULLHANDLE;
+    HWND ok = NULLHANDLE;
+    for (HWND h : Descendants(top)) {
+      auto info = Describe(h);
+      if (!info || info->kind != present::Kind::kPushButton) continue;
+      if ((info->style & BS_DEFAULT) != 0 && info->visible && info->enabled &&
+          default_button == NULLHANDLE)
+        default_button = h;
+      if (info->id == DID_OK && ok == NULLHANDLE) ok = h;
+    }
+    HWND button = default_button != NULLHANDLE ? default_button : ok;
+    if (button == NULLHANDLE)
+      return Fail("no default push button and no OK in " + Quoted(Title(top)));
+    ClickControl(button);
+  });
+}
+
+void Driver::Toggle(ULONG id) { ToggleRef({id, std::nullopt}); }
+void Driver::Toggle(std::string label) { ToggleRef({0, std::move(label)}); }
+
+void Driver::ToggleRef(const Ref& ref) {
+  Queue("toggle " + ref.Text(), [this, ref] {
+    auto info = Describe(ControlOrFail(ref));
     if (!info) return;
     if (info->kind != present::Kind::kCheckBox && info->kind != present::Kind::kRadioButton)
-      return Fail("control " + std::to_string(id) + " " + Quoted(info->text) + " is no check box");
+      return Fail("control " + std::to_string(info->id) + " " + Quoted(info->text) +
+                  " is no check box");
     ClickControl(info->hwnd);
   });
 }
 
-void Driver::Type(ULONG id, std::string text) {
-  Queue("type " + std::to_string(id) + " " + Quoted(text), [this, id, text] {
-    auto info = Describe(ControlOrFail(id));
+void Driver::Type(ULONG id, std::string text) { TypeRef({id, std::nullopt}, std::move(text)); }
+void Driver::Type(std::string label, std::string text) {
+  TypeRef({0, std::move(label)}, std::move(text));
+}
+
+void Driver::TypeRef(const Ref& ref, std::string text) {
+  Queue("type " + ref.Text() + " " + Quoted(text), [this, ref, text] {
+    auto info = Describe(ControlOrFail(ref));
     if (!info) return;
     if (info->kind != present::Kind::kEntryField)
-      return Fail("control " + std::to_string(id) + " is no entry field");
+      return Fail("control " + std::to_string(info->id) + " is no entry field");
     if (!ClickControl(info->hwnd)) return;
     Emit(present::InputEvent::Key(VK_END));
     for (char c : text) Emit(present::InputEvent::Char(static_cast<unsigned char>(c)));
   });
 }
 
-void Driver::Clear(ULONG id) {
-  Queue("clear " + std::to_string(id), [this, id] {
-    auto info = Describe(ControlOrFail(id));
+void Driver::Clear(ULONG id) { ClearRef({id, std::nullopt}); }
+void Driver::Clear(std::string label) { ClearRef({0, std::move(label)}); }
+
+void Driver::ClearRef(const Ref& ref) {
+  Queue("clear " + ref.Text(), [this, ref] {
+    auto info = Describe(ControlOrFail(ref));
     if (!info) return;
     if (info->kind != present::Kind::kEntryField)
-      return Fail("control " + std::to_string(id) + " is no entry field");
+      return Fail("control " + std::to_string(info->id) + " is no entry field");
     if (!ClickControl(info->hwnd)) return;
     Emit(present::InputEvent::Key(VK_END));
     Emit(present::InputEvent::Key(VK_HOME, KC_SHIFT));
     Emit(present::InputEvent::Key(VK_DELETE));
   });
+}
+
+void Driver::Set(ULONG id, std::string value) { SetRef({id, std::nullopt}, std::move(value)); }
+void Driver::Set(std::string label, std::string value) {
+  SetRef({0, std::move(label)}, std::move(value));
+}
+
+void Driver::SetRef(const Ref& ref, std::string value) {
+  Queue("set " + ref.Text() + " " + Quoted(value), [this, ref, value] {
+    auto info = Describe(ControlOrFail(ref, true));
+    if (!info) return;
+    switch (info->kind) {
+      case present::Kind::kEntryField:
+        return SetEntryField(info->hwnd, value);
+      case present::Kind::kCheckBox:
+        return SetCheckBox(*info, value);
+      case present::Kind::kRadioButton:
+        return ChooseRadio(info->hwnd, value);
+      default:
+        return Fail("control " + std::to_string(info->id) + " " + Quoted(info->text) +
+                    " takes no value: set fills an entry field, a check box or a radio group");
+    }
+  });
+}
+
+// Clears the field, then types one key per part and checks, before the next, that the field
+// took it: the text so far must be exactly the value's first characters.
+void Driver::SetEntryField(HWND field, const std::string& value) {
+  if (!ClickControl(field)) return;
+  Emit(present::InputEvent::Key(VK_END));
+  Emit(present::InputEvent::Key(VK_HOME, KC_SHIFT));
+  Emit(present::InputEvent::Key(VK_DELETE));
+  std::vector<std::function<void()>> parts;
+  for (std::size_t typed = 0; typed <= value.size(); ++typed) {
+    parts.push_back([this, field, value, typed] {
+      auto info = Describe(field);
+      if (!info) return Fail("the field is gone");
+      if (info->text != value.substr(0, typed)) {
+        if (typed == 0) return Fail("the field cannot be cleared; it shows " + Quoted(info->text));
+        return Fail("the field refused " + CharName(value[typed - 1]) + " (character " +
+                    std::to_string(typed) + " of " + Quoted(value) + "); it shows " +
+                    Quoted(info->text));
+      }
+      if (typed < value.size())
+        Emit(present::InputEvent::Char(static_cast<unsigned char>(value[typed])));
+    });
+  }
+  Then(std::move(parts));
+}
+
+void Driver::SetCheckBox(const present::WindowInfo& box, const std::string& value) {
+  std::optional<int> wanted = OnOff(value);
+  if (!wanted)
+    return Fail("a check box takes on or off (yes/no, 1/0, true/false), not " + Quoted(value));
+  if (box.check == *wanted) return;
+  if (!ClickControl(box.hwnd)) return;
+  HWND hwnd = box.hwnd;
+  int state = *wanted;
+  Then({[this, hwnd, state] {
+    if (Check(hwnd) != state)
+      Fail("the check box did not change; it shows " + std::to_string(Check(hwnd)));
+  }});
+}
+
+void Driver::ChooseRadio(HWND button, const std::string& value) {
+  HWND choice = NULLHANDLE;
+  std::string names;
+  for (HWND b : RadioGroup(*tree_, button)) {
+    const std::string text = Text(b);
+    names += (names.empty() ? "" : ", ") + Quoted(ShownLabel(text));
+    if (choice == NULLHANDLE && NormalLabel(text) == NormalLabel(value)) choice = b;
+  }
+  if (choice == NULLHANDLE)
+    return Fail("no button " + Quoted(value) + " in the group; its buttons: " + names);
+  if (Check(choice) == 1) return;
+  if (!ClickControl(choice)) return;
+  Then({[this, choice] {
+    if (Check(choice) != 1) Fail("the radio button " + Quoted(Text(choice)) + " did not take");
+  }});
 }
 
 void Driver::ExpectWindow(std::string title) {
@@ -389,24 +576,39 @@ void Driver::ExpectNoWindow(std::string title) {
 }
 
 void Driver::ExpectText(ULONG id, std::string text) {
-  Queue("expect-text " + std::to_string(id) + " " + Quoted(text), [this, id, text] {
-    HWND c = ControlOrFail(id);
+  ExpectTextRef({id, std::nullopt}, std::move(text));
+}
+void Driver::ExpectText(std::string label, std::string text) {
+  ExpectTextRef({0, std::move(label)}, std::move(text));
+}
+
+void Driver::ExpectTextRef(const Ref& ref, std::string text) {
+  Queue("expect-text " + ref.Text() + " " + Quoted(text), [this, ref, text] {
+    HWND c = ControlOrFail(ref);
     if (c == NULLHANDLE) return;
     if (Text(c) != text) Fail("saw " + Quoted(Text(c)));
   });
 }
 
-void Driver::ExpectCheck(ULONG id, int state) {
-  Queue("expect-check " + std::to_string(id) + " " + std::to_string(state), [this, id, state] {
-    HWND c = ControlOrFail(id);
+void Driver::ExpectCheck(ULONG id, int state) { ExpectCheckRef({id, std::nullopt}, state); }
+void Driver::ExpectCheck(std::string label, int state) {
+  ExpectCheckRef({0, std::move(label)}, state);
+}
+
+void Driver::ExpectCheckRef(const Ref& ref, int state) {
+  Queue("expect-check " + ref.Text() + " " + std::to_string(state), [this, ref, state] {
+    HWND c = ControlOrFail(ref);
     if (c == NULLHANDLE) return;
     if (Check(c) != state) Fail("saw " + std::to_string(Check(c)));
   });
 }
 
-void Driver::ExpectFocus(ULONG id) {
-  Queue("expect-focus " + std::to_string(id), [this, id] {
-    HWND c = ControlOrFail(id);
+void Driver::ExpectFocus(ULONG id) { ExpectFocusRef({id, std::nullopt}); }
+void Driver::ExpectFocus(std::string label) { ExpectFocusRef({0, std::move(label)}); }
+
+void Driver::ExpectFocusRef(const Ref& ref) {
+  Queue("expect-focus " + ref.Text(), [this, ref] {
+    HWND c = ControlOrFail(ref);
     if (c == NULLHANDLE) return;
     HWND f = Focus();
     if (f == c) return;
@@ -417,8 +619,15 @@ void Driver::ExpectFocus(ULONG id) {
 }
 
 void Driver::ExpectVisible(ULONG id, bool visible) {
-  Queue("expect-visible " + std::to_string(id) + " " + (visible ? "1" : "0"), [this, id, visible] {
-    HWND c = ControlOrFail(id);
+  ExpectVisibleRef({id, std::nullopt}, visible);
+}
+void Driver::ExpectVisible(std::string label, bool visible) {
+  ExpectVisibleRef({0, std::move(label)}, visible);
+}
+
+void Driver::ExpectVisibleRef(const Ref& ref, bool visible) {
+  Queue("expect-visible " + ref.Text() + " " + (visible ? "1" : "0"), [this, ref, visible] {
+    HWND c = ControlOrFail(ref);
     if (c == NULLHANDLE) return;
     if (Visible(c) != visible) Fail(visible ? "it is hidden" : "it is visible");
   });
@@ -437,6 +646,7 @@ void Driver::ExpectSee(std::string text) {
 void Driver::Run(const std::vector<script::Step>& steps, const std::string& source) {
   for (const script::Step& s : steps) {
     std::size_t before = steps_.size();
+    const Ref ref{s.id, s.label};
     switch (s.op) {
       case script::Op::kExpectWindow:
         ExpectWindow(s.text);
@@ -445,34 +655,40 @@ void Driver::Run(const std::vector<script::Step>& steps, const std::string& sour
         ExpectNoWindow(s.text);
         break;
       case script::Op::kExpectText:
-        ExpectText(s.id, s.text);
+        ExpectTextRef(ref, s.text);
         break;
       case script::Op::kExpectCheck:
-        ExpectCheck(s.id, s.a);
+        ExpectCheckRef(ref, s.a);
         break;
       case script::Op::kExpectFocus:
-        ExpectFocus(s.id);
+        ExpectFocusRef(ref);
         break;
       case script::Op::kExpectVisible:
-        ExpectVisible(s.id, s.a != 0);
+        ExpectVisibleRef(ref, s.a != 0);
         break;
       case script::Op::kExpectSee:
         ExpectSee(s.text);
         break;
       case script::Op::kPress:
-        Press(s.id);
+        PressRef(ref);
         break;
       case script::Op::kPressText:
         PressText(s.text);
         break;
+      case script::Op::kPressDefault:
+        PressDefault();
+        break;
       case script::Op::kToggle:
-        Toggle(s.id);
+        ToggleRef(ref);
         break;
       case script::Op::kType:
-        Type(s.id, s.text);
+        TypeRef(ref, s.text);
         break;
       case script::Op::kClear:
-        Clear(s.id);
+        ClearRef(ref);
+        break;
+      case script::Op::kSet:
+        SetRef(ref, s.text);
         break;
       case script::Op::kKey:
         Key(s.vk, s.modifiers);

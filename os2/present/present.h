@@ -132,6 +132,9 @@ class Backend {
   virtual WaitResult WaitInput(InputEvent* event, int timeout_ms) = 0;
   // Another thread queued a message: a WaitInput in progress should return soon.
   virtual void Wake() {}
+  // The program sounded an alarm (WinAlarm): a refused key, an error. Called without the
+  // window system's lock, on the thread that called WinAlarm.
+  virtual void Alarm() {}
 };
 
 // Makes backend current (not owned; it must outlive its use). nullptr restores the built-in

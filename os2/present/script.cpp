@@ -1,14 +1,16 @@
 // script.cpp - the headless script parser: lines to steps, nothing else.
 //
-// Each command has an argument pattern (I an id, N a number, S a quoted text, K a key name,
-// ? an optional number); a line is split into tokens, checked against the pattern and the
-// value ranges, and turned into one Step. The first bad line ends parsing with its number and
-// a one-line reason; no step of a bad script is returned.
+// Each command has an argument pattern (I a control: an id or a quoted label, N a number, S a
+// quoted text, K a key name, ? an optional number); a line is split into tokens, checked against
+// the pattern and the value ranges, and turned into one Step. The first bad line ends parsing with
+// its number and a one-line reason; no step of a bad script is returned.
 #include "script.h"
 
 #include <charconv>
 #include <cstdio>
 #include <optional>
+
+#include "labels.h"
 
 namespace os2::headless::script {
 namespace {
@@ -37,6 +39,8 @@ constexpr Command kCommands[] = {
     {"toggle", Op::kToggle, "I"},
     {"type", Op::kType, "IS"},
     {"clear", Op::kClear, "I"},
+    {"set", Op::kSet, "IS"},
+    {"press-default", Op::kPressDefault, ""},
     {"key", Op::kKey, "K"},
     {"click", Op::kClick, "NN"},
     {"idle", Op::kIdle, "?"},
@@ -159,8 +163,9 @@ std::optional<std::string> Arguments(const Command& cmd, const std::vector<Token
   for (char p : cmd.pattern) needed += p == '?' ? 0 : 1;
   if (args.size() < needed || args.size() > cmd.pattern.size())
     return std::string(cmd.name) + " takes " +
-           (cmd.pattern == "?" ? std::string("at most one number")
-                               : std::to_string(cmd.pattern.size()) + " argument(s)");
+           (cmd.pattern == "?"    ? std::string("at most one number")
+            : cmd.pattern.empty() ? std::string("no arguments")
+                                  : std::to_string(cmd.pattern.size()) + " argument(s)");
   int numbers = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const Token& t = args[i];
@@ -170,8 +175,14 @@ std::optional<std::string> Arguments(const Command& cmd, const std::vector<Token
         step->text = t.text;
         break;
       case 'I': {
+        if (t.quoted) {
+          if (ShownLabel(t.text).empty()) return "a label cannot be empty";
+          step->label = t.text;
+          break;
+        }
         auto n = Number(t);
-        if (!n || *n < 0 || *n > 0xFFFF) return "expected a control id (0 to 65535)";
+        if (!n || *n < 0 || *n > 0xFFFF)
+          return "expected a control id (0 to 65535) or a quoted label";
         step->id = static_cast<ULONG>(*n);
         break;
       }
@@ -270,7 +281,7 @@ std::string Format(const Step& step) {
   std::string name;
   for (const Command& c : kCommands)
     if (c.op == step.op) name = c.name;
-  std::string id = std::to_string(step.id);
+  std::string id = step.label ? Quote(*step.label) : std::to_string(step.id);
   switch (step.op) {
     case Op::kExpectWindow:
     case Op::kExpectNoWindow:
@@ -279,6 +290,7 @@ std::string Format(const Step& step) {
       return name + " " + Quote(step.text);
     case Op::kExpectText:
     case Op::kType:
+    case Op::kSet:
       return name + " " + id + " " + Quote(step.text);
     case Op::kExpectCheck:
     case Op::kExpectVisible:
@@ -301,6 +313,8 @@ std::string Format(const Step& step) {
       return name + " " + std::to_string(step.a) + " " + std::to_string(step.b);
     case Op::kIdle:
       return name + " " + std::to_string(step.a);
+    case Op::kPressDefault:
+      return name;
   }
   return name;
 }

@@ -15,16 +15,24 @@
 //   expect-visible ID 0|1      control ID is (not) visible
 //   expect-see "TEXT"          some visible control of the window shows TEXT
 //   press ID | press-text "TEXT" | toggle ID     click the control
+//   press-default              click the default push button, or OK when there is none
 //   type ID "TEXT"             click into entry field ID, End, then type TEXT key by key
 //   clear ID                   click into entry field ID and delete all its text
+//   set ID "VALUE"             an entry field: clear it and type VALUE, each key taken; a check
+//                              box: on/off (yes/no, 1/0, true/false); a radio group (named by
+//                              its label or one of its buttons): the text of the button to choose
 //   key NAME                   esc tab backtab enter space backspace delete left right up down
 //                              home end pageup pagedown insert, with shift- ctrl- alt- prefixes
 //   click X Y                  click at a screen point (pels, origin lower left)
 //   idle [N]                   N passes (default 1) in which the user does nothing
 //   resize CX CY               the screen becomes CX x CY pels
+//
+// Wherever a step takes a control ID, a quoted label may stand instead: `press "OK"`,
+// `set "Delay" "5"`, `toggle "Show Echo"` (labels.h says which text labels which control).
 
 #include <os2.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +52,8 @@ enum class Op {
   kToggle,
   kType,
   kClear,
+  kSet,
+  kPressDefault,
   kKey,
   kClick,
   kIdle,
@@ -54,6 +64,7 @@ struct Step {
   Op op = Op::kIdle;
   int line = 0;
   ULONG id = 0;
+  std::optional<std::string> label;  // the control named by its label instead of id
   std::string text;
   LONG a = 0;  // click x, resize cx, idle count, expected check state or visibility
   LONG b = 0;  // click y, resize cy

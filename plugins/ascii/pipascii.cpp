@@ -236,22 +236,59 @@ static MRESULT EXPENTRY TransDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM
   return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-/* The settings block's address lives in the dialog's window word; on the 64-bit build that word
- * must be pointer-sized to keep it whole. */
-static void SetParm(HWND hwndDlg, PVOID p) {
+/* An address kept in a window's word QWL_USER (the settings block's in the dialog's, the delay
+ * field's own procedure in the field's); on the 64-bit build that word must be pointer-sized to
+ * keep it whole. */
+static void SetUserPtr(HWND hwnd, PVOID p) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  WinSetWindowULong(hwndDlg, QWL_USER, (ULONG)(uintptr_t)p);
+  WinSetWindowULong(hwnd, QWL_USER, (ULONG)(uintptr_t)p);
 #else
-  WinSetWindowPtr(hwndDlg, QWL_USER, p);
+  WinSetWindowPtr(hwnd, QWL_USER, p);
 #endif
 }
 
-static PTRANSFER_PARM QueryParm(HWND hwndDlg) {
+static PVOID QueryUserPtr(HWND hwnd) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  return (PTRANSFER_PARM)(uintptr_t)WinQueryWindowULong(hwndDlg, QWL_USER);
+  return (PVOID)(uintptr_t)WinQueryWindowULong(hwnd, QWL_USER);
 #else
-  return (PTRANSFER_PARM)WinQueryWindowPtr(hwndDlg, QWL_USER);
+  return WinQueryWindowPtr(hwnd, QWL_USER);
 #endif
+}
+
+static void SetParm(HWND hwndDlg, PVOID p) { SetUserPtr(hwndDlg, p); }
+
+static PTRANSFER_PARM QueryParm(HWND hwndDlg) { return (PTRANSFER_PARM)QueryUserPtr(hwndDlg); }
+
+/* The delay field takes digits only: any other character key is refused with the platform's
+ * alarm, so the delay OK stores is the number the field shows. Editing and navigation keys,
+ * Tab, Enter and Esc pass, as does text the program sets itself. Every message it does not
+ * refuse goes on to the field's own procedure, kept in the field's window word. */
+static MRESULT EXPENTRY DelayFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  PFNWP pfnField = (PFNWP)QueryUserPtr(hwnd);
+  USHORT fs;
+  USHORT ch;
+
+  if (msg == WM_CHAR) {
+    fs = SHORT1FROMMP(mp1);
+    ch = SHORT1FROMMP(mp2);
+    if ((fs & KC_CHAR) && !(fs & (KC_KEYUP | KC_CTRL | KC_ALT)) && ch >= ' ' && ch != 0x7F &&
+        !(ch >= '0' && ch <= '9')) {
+      WinAlarm(HWND_DESKTOP, WA_ERROR);
+      return (MRESULT)TRUE;
+    }
+  }
+  if (pfnField == NULL) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  return pfnField(hwnd, msg, mp1, mp2);
+}
+
+/* Puts DelayFieldProc in front of the field's own procedure. */
+static void FilterDelayField(HWND hwndDlg) {
+  HWND hwndField = WinWindowFromID(hwndDlg, ENT_DELAY);
+  PFNWP pfnField;
+
+  if (hwndField == NULLHANDLE) return;
+  pfnField = WinSubclassWindow(hwndField, DelayFieldProc);
+  SetUserPtr(hwndField, (PVOID)pfnField);
 }
 
 /* A delay kept within what the three-digit field can show, 0 to 999. */
@@ -279,6 +316,7 @@ static MRESULT EXPENTRY OptsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM 
       snprintf(buf, sizeof buf, "%3.3d", (int)ClampDelay(ptp->delay));
       WinSendDlgItemMsg(hwndDlg, ENT_DELAY, EM_SETTEXTLIMIT, MPFROMSHORT(3), 0);
       WinSetDlgItemText(hwndDlg, ENT_DELAY, buf);
+      FilterDelayField(hwndDlg);
       /* Any non-zero setting means on, whatever its low 16 bits hold. */
       WinSendDlgItemMsg(hwndDlg, CHK_ECHO, BM_SETCHECK, MPFROMSHORT(ptp->show_echo ? 1 : 0), 0);
       return (MRESULT)FALSE;

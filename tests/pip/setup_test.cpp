@@ -67,11 +67,11 @@ TEST_F(SetupTest, FieldShowsTheStoredDelayInThreeDigits) {
 
 TEST_F(SetupTest, OkStoresTheTypedDelayByTheDecimalRule) {
   struct Row {
-    const char* typed;
+    const char* typed;  // key by key: the field refuses every character but a digit
     LONG stored;
   };
   const Row rows[] = {{"5", 5},  {"12a", 12}, {"abc", 0}, {"", 0},
-                      {"-5", 0}, {" 7", 7},   {"-", 0},   {"9999", 999}};
+                      {"-5", 5}, {" 7", 7},   {"-", 0},   {"9999", 999}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     driver_->ExpectWindow("ASCII Upload Options");
@@ -88,6 +88,121 @@ TEST_F(SetupTest, OkStoresTheTypedDelayByTheDecimalRule) {
   driver_->ExpectText(202, "999");
   driver_->Esc();
   EXPECT_EQ(RunSetup(), 0);
+}
+
+TEST_F(SetupTest, DelayFieldTakesOnlyDigitKeys) {
+  struct Row {
+    const char* name;
+    const char* typed;   // after the field was cleared, key by key
+    const char* shown;   // what the field then shows
+    std::size_t alarms;  // one for every key the field refused
+    LONG stored;         // what OK stores: the number shown
+  };
+  const Row rows[] = {
+      {"letters change nothing", "abc", "", 3, 0},
+      {"an exponent is no number", "1e3", "13", 1, 13},
+      {"signs, blanks and points", "-1 .5+", "15", 4, 15},
+      {"high and symbol characters", "7\xe9\xff#", "7", 3, 7},
+      {"digits alone", "042", "042", 0, 42},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::size_t before = driver_->alarms();
+    driver_->ExpectWindow("ASCII Upload Options");
+    driver_->Clear(202);
+    driver_->Type(202, row.typed);
+    driver_->ExpectText(202, row.shown);
+    driver_->Press(DID_OK);
+    EXPECT_EQ(RunSetup(), 0);
+    EXPECT_EQ(driver_->alarms() - before, row.alarms);
+    EXPECT_EQ(block().delay, row.stored);
+    Block stored;
+    ASSERT_TRUE(Stored(&stored));
+    EXPECT_EQ(stored.delay, row.stored);
+  }
+
+  // Refused keys leave the text as it was, selection and all; editing keys, Tab and Esc work.
+  block().delay = 20;
+  const std::size_t before = driver_->alarms();
+  driver_->ExpectText(202, "020");
+  driver_->Type(202, "x");  // clicks into the field, End, 'x'
+  driver_->ExpectText(202, "020");
+  driver_->Key(VK_BACKSPACE);
+  driver_->Key(VK_LEFT);
+  driver_->Key(VK_DELETE);
+  driver_->Key(VK_HOME);
+  driver_->Send(os2::present::InputEvent::Char('9'));
+  driver_->ExpectText(202, "90");
+  driver_->Tab();
+  driver_->ExpectFocus(DID_OK);
+  driver_->Esc();
+  EXPECT_EQ(RunSetup(), 0);
+  EXPECT_EQ(driver_->alarms() - before, 1u);
+  EXPECT_EQ(block().delay, 20) << "Esc stores nothing";
+
+  // Only keys are filtered: text the program sets itself is taken as it is.
+  driver_->Do([](os2::headless::Driver& d) {
+    WinSetDlgItemText(d.Target(), 202, "4x2");
+    EXPECT_EQ(d.ControlText(202), "4x2");
+  });
+  driver_->Press(DID_OK);
+  EXPECT_EQ(RunSetup(), 0);
+  EXPECT_EQ(block().delay, 4) << "the decimal rule on what the field shows";
+  EXPECT_EQ(driver_->alarms() - before, 1u);
+}
+
+TEST_F(SetupTest, ScriptsFillTheDialogByTheLabelsItShows) {
+  // What `mirravane setup --set "Delay=5" --set "Show Echo=off"` does: the plug-in's own dialog,
+  // filled as a person would, then its default button (OK, as it has none of its own).
+  std::string error;
+  ASSERT_TRUE(driver_->LoadScript(R"(expect-window "ASCII Upload Options"
+expect-text "Delay" "020"
+set "Delay" "5"
+set "show echo" "off"
+expect-text "Delay" "5"
+expect-check "Show Echo" 0
+press-default
+)",
+                                  "setup.script", &error))
+      << error;
+  EXPECT_EQ(RunSetup(), 0);
+  EXPECT_EQ(driver_->pending_steps(), 0u);
+  Block stored;
+  ASSERT_TRUE(Stored(&stored));
+  EXPECT_EQ(stored.delay, 5);
+  EXPECT_EQ(stored.show_echo, 0u);
+}
+
+TEST_F(SetupTest, ASettingTheFieldRefusesFailsAndStoresNothing) {
+  expect_failures_ = true;
+  struct Row {
+    const char* value;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"1e3",
+       "set \"Delay\" \"1e3\": the field refused 'e' (character 2 of \"1e3\"); it shows \"1\""},
+      {"1000",
+       "set \"Delay\" \"1000\": the field refused '0' (character 4 of \"1000\"); it shows "
+       "\"100\""},
+      {"-5", "set \"Delay\" \"-5\": the field refused '-' (character 1 of \"-5\"); it shows \"\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    failures_.clear();
+    scope_.reset();
+    driver_ = std::make_unique<os2::headless::Driver>();
+    driver_->SetFailureHandler([this](const std::string& m) { failures_.push_back(m); });
+    scope_ = std::make_unique<os2::present::ScopedBackend>(*driver_);
+    driver_->Set("Delay", row.value);
+    driver_->PressDefault();
+    EXPECT_EQ(RunSetup(), 0);
+    ASSERT_EQ(failures_.size(), 1u);
+    EXPECT_EQ(failures_[0], row.message);
+    EXPECT_EQ(block().delay, 20);
+    Block stored;
+    EXPECT_FALSE(Stored(&stored)) << "a dialog that did not end with OK writes nothing";
+  }
 }
 
 TEST_F(SetupTest, CheckBoxAndTheWholeBlock) {

@@ -5,6 +5,7 @@
 // file being complete and the rename, as a crash would. Concurrency is real too: children are
 // released together through a pipe, with no timing assumptions.
 #include <os2.h>
+#include <os2ext.h>
 
 #include <cerrno>
 #include <functional>
@@ -39,20 +40,39 @@ int InChild(const std::function<int()>& body) {
 
 bool SetSettings(const std::string& path, const std::string& value, pmshapi::FileOps& ops) {
   return pmshapi::UpdateProfile(
-      path, [&](pmshapi::Profile& p) { return pmshapi::SetValue(p, "App", "key", value); }, ops);
+             path, [&](pmshapi::Profile& p) { return pmshapi::SetValue(p, "App", "key", value); },
+             ops)
+      .ok;
 }
 
-TEST_F(ProfileTest, NewFolderAndFileArePrivate) {
-  const std::string ini = dir_ + "/new/deeper/user.ini";
-  setenv("USER_INI", ini.c_str(), 1);
+TEST_F(ProfileTest, OnlyTheDefaultFolderIsCreatedAndItIsPrivate) {
+  // The default place is made with its parents, each folder 0700, the file and its lock 0600.
+  unsetenv("USER_INI");
+  setenv("XDG_CONFIG_HOME", (dir_ + "/new/deeper").c_str(), 1);
+  const std::string ini = dir_ + "/new/deeper/mirravane/user.ini";
   ASSERT_TRUE(Write("App", "key", "v"));
   EXPECT_EQ(ModeOf(dir_ + "/new"), 0700u);
   EXPECT_EQ(ModeOf(dir_ + "/new/deeper"), 0700u);
+  EXPECT_EQ(ModeOf(dir_ + "/new/deeper/mirravane"), 0700u);
   EXPECT_EQ(ModeOf(ini), 0600u);
   EXPECT_EQ(ModeOf(ini + ".lock"), 0600u);
   ASSERT_EQ(chmod(ini.c_str(), 0644), 0);
   ASSERT_TRUE(Write("App", "key", "w"));
   EXPECT_EQ(ModeOf(ini), 0600u);
+
+  // A folder someone named must exist: a typo in USER_INI never makes a new tree.
+  const std::string named = dir_ + "/typo/user.ini";
+  setenv("USER_INI", named.c_str(), 1);
+  EXPECT_FALSE(Write("App", "key", "v"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/typo"));
+  OS2PROFILEWRITE report{};
+  ASSERT_TRUE(Os2QueryProfileWrite(&report));
+  EXPECT_FALSE(report.fLastOk);
+  EXPECT_EQ(report.lErrno, ENOENT);
+  EXPECT_EQ(std::string(report.szReason), named + ": the folder " + dir_ + "/typo does not exist");
+  // Deleting from a profile that cannot exist there is no failure, and creates nothing.
+  EXPECT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "App", "key", nullptr, 0));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/typo"));
 }
 
 TEST_F(ProfileTest, LinkedProfileIsUpdatedInPlaceAndOddFilesAreRefused) {
@@ -133,8 +153,26 @@ TEST_F(ProfileTest, CrashBeforeRenameLeavesTheOldProfile) {
   }
   EXPECT_EQ(temps, 1u);
   EXPECT_EQ(Query("App", "key"), "old");
-  EXPECT_TRUE(Write("App", "key", "later"));
-  EXPECT_EQ(Query("App", "key"), "later");
+
+  // The next write clears what the killed one left, and builds on the old profile, never on
+  // the half-finished one.
+  EXPECT_TRUE(Write("App", "other", "later"));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"user.ini", "user.ini.lock"}));
+  EXPECT_EQ(Query("App", "key"), "old");
+  EXPECT_EQ(Query("App", "other"), "later");
+}
+
+TEST_F(ProfileTest, StaleTemporaryCleanupSparesEverythingElse) {
+  ASSERT_TRUE(Write("App", "key", "old"));
+  const std::set<std::string> spared = {"user.ini.tmp-short", "user.ini.tmp-toolong7",
+                                        "other.ini.tmp-abcdef", "user.ini.tmpXabcdef"};
+  for (const std::string& name : spared) WriteFile(dir_ + "/" + name, "x");
+  ASSERT_EQ(mkdir((dir_ + "/user.ini.tmp-folder").c_str(), 0700), 0);  // 6 characters, a folder
+  WriteFile(dir_ + "/user.ini.tmp-Ab3xYz", "stale");
+  ASSERT_TRUE(Write("App", "key", "new"));
+  std::set<std::string> expected = spared;
+  expected.insert({"user.ini", "user.ini.lock", "user.ini.tmp-folder"});
+  EXPECT_EQ(Listing(), expected);
 }
 
 // Fails one step of the replace the way a full disk or a broken device would.

@@ -148,6 +148,55 @@ TEST_F(ControlsTest, ClickPutsTheCursorUnderThePointer) {
   EXPECT_EQ(FieldText(dlg), "70-20");
 }
 
+PFNWP g_field_proc = nullptr;
+
+// Refuses the character 'x' with an alarm and hands every other message to the field.
+MRESULT EXPENTRY NoXProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CHAR && (SHORT1FROMMP(mp1) & KC_CHAR) != 0 && SHORT1FROMMP(mp2) == 'x') {
+    WinAlarm(HWND_DESKTOP, WA_ERROR);
+    return MRFROMSHORT(TRUE);
+  }
+  return g_field_proc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(ControlsTest, SubclassedFieldFiltersKeysAndItsAlarmReachesTheBackend) {
+  HWND dlg = CreateDlg(OptionsItems(), NotingProc);
+  HWND field = WinWindowFromID(dlg, kFieldId);
+  g_field_proc = WinSubclassWindow(field, NoXProc);
+  ASSERT_NE(g_field_proc, nullptr);
+  driver_->Clear(kFieldId);
+  driver_->Type(kFieldId, "axbx");
+  driver_->ExpectText(kFieldId, "ab");
+  driver_->Press(DID_OK);
+  EXPECT_EQ(WinProcessDlg(dlg), static_cast<ULONG>(DID_OK));
+  EXPECT_EQ(driver_->alarms(), 2u);
+  int changes = 0;
+  for (auto& n : notes_) changes += n == std::pair<USHORT, USHORT>{kFieldId, EN_CHANGE};
+  EXPECT_EQ(changes, 2) << "two characters; a refused key changes nothing";
+
+  // The program's own text is not a key; putting the old procedure back ends the filter.
+  WinSetWindowText(field, "x");
+  EXPECT_EQ(FieldText(dlg), "x");
+  EXPECT_EQ(WinSubclassWindow(field, g_field_proc), NoXProc);
+  driver_->Type(kFieldId, "x");
+  driver_->Esc();
+  WinProcessDlg(dlg);
+  EXPECT_EQ(FieldText(dlg), "xx");
+  EXPECT_EQ(driver_->alarms(), 2u);
+
+  // Refusals: no window, no procedure, a root; an alarm of no known kind or off the desktop.
+  EXPECT_EQ(WinSubclassWindow(NULLHANDLE, NoXProc), nullptr);
+  EXPECT_EQ(WinSubclassWindow(HWND_DESKTOP, NoXProc), nullptr);
+  EXPECT_EQ(WinSubclassWindow(field, nullptr), nullptr);
+  EXPECT_FALSE(WinAlarm(HWND_DESKTOP, WA_ERROR + 1));
+  EXPECT_FALSE(WinAlarm(field, WA_NOTE));
+  EXPECT_EQ(driver_->alarms(), 2u);
+  for (ULONG kind : {WA_WARNING, WA_NOTE, WA_ERROR}) EXPECT_TRUE(WinAlarm(HWND_DESKTOP, kind));
+  EXPECT_EQ(driver_->alarms(), 5u);
+  WinDestroyWindow(dlg);
+  EXPECT_EQ(WinSubclassWindow(field, NoXProc), nullptr) << "a destroyed field";
+}
+
 TEST_F(ControlsTest, MessageBoxButtonsAndKeys) {
   struct Row {
     const char* name;

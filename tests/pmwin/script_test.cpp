@@ -24,6 +24,11 @@ Step Make(Op op, ULONG id = 0, std::string text = "", LONG a = 0, LONG b = 0, US
   return s;
 }
 
+Step Labelled(Step s, std::string label) {
+  s.label = std::move(label);
+  return s;
+}
+
 TEST(ScriptParse, GoodLines) {
   struct Row {
     const char* line;
@@ -52,6 +57,17 @@ TEST(ScriptParse, GoodLines) {
       {"idle", Make(Op::kIdle, 0, "", 1)},
       {"idle 3", Make(Op::kIdle, 0, "", 3)},
       {"resize 800 600\r", Make(Op::kResize, 0, "", 800, 600)},
+      {"press-default", Make(Op::kPressDefault)},
+      {"set 202 \"5\"", Make(Op::kSet, 202, "5")},
+      {"press \"OK\"", Labelled(Make(Op::kPress), "OK")},
+      {"set \"~Delay:\" \"005\"", Labelled(Make(Op::kSet, 0, "005"), "~Delay:")},
+      {"toggle \"Show Echo\"", Labelled(Make(Op::kToggle), "Show Echo")},
+      {"type \"Delay\" \"5\"", Labelled(Make(Op::kType, 0, "5"), "Delay")},
+      {"clear \"Delay\"", Labelled(Make(Op::kClear), "Delay")},
+      {"expect-text \"Delay\" \"005\"", Labelled(Make(Op::kExpectText, 0, "005"), "Delay")},
+      {"expect-check \"a \\\"b\\\"\" 1", Labelled(Make(Op::kExpectCheck, 0, "", 1), "a \"b\"")},
+      {"expect-focus \"OK\"", Labelled(Make(Op::kExpectFocus), "OK")},
+      {"expect-visible \"ms\" 0", Labelled(Make(Op::kExpectVisible, 0, "", 0), "ms")},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
@@ -90,6 +106,12 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheReason) {
       {"click 1 99999999999", 1, "number"},
       {"\"press\" 1", 1, "starts with a command"},
       {"press 1\nkey esc\nbogus", 3, "unknown command"},
+      {"press \" ~ : \"", 1, "a label cannot be empty"},
+      {"press \"\"", 1, "a label cannot be empty"},
+      {"set \"Delay\"", 1, "set takes 2 argument(s)"},
+      {"set \"Delay\" 5", 1, "quoted text"},
+      {"press-default 1", 1, "press-default takes no arguments"},
+      {"press-text 1", 1, "quoted text"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

@@ -1,6 +1,7 @@
 // window_table_test.cpp - handles, window words, the tree, positions and threads.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "pmwin_fixture.h"
@@ -97,6 +98,58 @@ TEST_F(WindowTableTest, WindowFromIdSearchesDirectChildrenOnly) {
   WinDestroyWindow(frame);
   EXPECT_EQ(WinWindowFromID(HWND_DESKTOP, 101), other) << "another window with the same id";
   EXPECT_FALSE(WinIsWindow(hab_, grandchild)) << "descendants go with their window";
+}
+
+// Counts what the window system tells it; a person would see nothing else change.
+class CountingBackend final : public os2::present::Backend {
+ public:
+  void Attach(const os2::present::WindowTree*) override {}
+  os2::present::Size ScreenSize() const override { return {640, 480}; }
+  void Invalidate() override { ++invalidations; }
+  bool PollInput(os2::present::InputEvent*) override { return false; }
+  os2::present::WaitResult WaitInput(os2::present::InputEvent*, int) override {
+    return os2::present::WaitResult::kClosed;
+  }
+  int invalidations = 0;
+};
+
+TEST_F(WindowTableTest, TextThatShowsNothingNewDoesNotWakeTheBackend) {
+  HWND frame = Plain(HWND_DESKTOP, 1);
+  HWND shown = Plain(frame, 2);
+  HWND hidden = Plain(frame, 3, 0);
+  CountingBackend backend;
+  os2::present::ScopedBackend scope(backend);
+  struct Row {
+    const char* name;
+    std::function<BOOL()> set;
+    int invalidations;
+  };
+  const Row rows[] = {
+      {"a new text on a shown window", [&] { return WinSetDlgItemText(frame, 2, "1"); }, 1},
+      {"the same text again", [&] { return WinSetWindowText(shown, "1"); }, 0},
+      {"a new text on a hidden window", [&] { return WinSetWindowText(hidden, "2"); }, 0},
+      {"a window inside a hidden frame",
+       [&] {
+         WinShowWindow(frame, FALSE);
+         backend.invalidations = 0;
+         return WinSetWindowText(shown, "3");
+       },
+       0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    backend.invalidations = 0;
+    EXPECT_TRUE(row.set());
+    EXPECT_EQ(backend.invalidations, row.invalidations);
+  }
+  char text[8];
+  WinQueryWindowText(hidden, sizeof text, text);
+  EXPECT_STREQ(text, "2") << "the hidden window keeps its text all the same";
+  WinQueryWindowText(shown, sizeof text, text);
+  EXPECT_STREQ(text, "3");
+  EXPECT_FALSE(WinSetDlgItemText(frame, 99, "x")) << "no such item";
+  EXPECT_FALSE(WinSetDlgItemText(NULLHANDLE, 2, "x"));
+  EXPECT_EQ(WinGetLastError(hab_) & 0xFFFF, static_cast<ULONG>(PMERR_INVALID_HWND));
 }
 
 TEST_F(WindowTableTest, IsChildLooksAtAnyDepth) {

@@ -106,9 +106,13 @@ TEST_F(ProfileFaults, AFailedStepOfTheReplaceKeepsTheOldFileWhole) {
     for (const std::string& value : {Block(42, 0), big}) {
       FailingOps ops(row.step, row.error);
       // The very edit PrfWriteProfileData makes, through the failing steps.
-      EXPECT_FALSE(pmshapi::UpdateProfile(
+      const pmshapi::WriteResult result = pmshapi::UpdateProfile(
           Ini(), [&](pmshapi::Profile& p) { return pmshapi::SetValue(p, kPrfApp, kPrfKey, value); },
-          ops));
+          ops);
+      EXPECT_FALSE(result.ok);
+      EXPECT_EQ(result.error, row.error);
+      EXPECT_TRUE(result.reason.starts_with(Ini() + ": cannot ")) << result.reason;
+      EXPECT_TRUE(result.reason.ends_with(std::strerror(row.error))) << result.reason;
       EXPECT_EQ(ReadFile(Ini()), before) << "the old file, byte for byte";
       EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"user.ini", "user.ini.lock"}))
           << "no temporary file left";
@@ -148,6 +152,11 @@ TEST_F(ProfileFaults, TheKernelRefusingTheWriteLeavesTheOldProfile) {
     ASSERT_TRUE(limit.ok());
     EXPECT_FALSE(StoreSettings(42, 0));
   }
+  OS2PROFILEWRITE report{};
+  ASSERT_TRUE(Os2QueryProfileWrite(&report));
+  EXPECT_FALSE(report.fLastOk);
+  EXPECT_EQ(report.lErrno, EFBIG);
+  EXPECT_EQ(std::string(report.szReason), Ini() + ": cannot write the new file: File too large");
   EXPECT_EQ(ReadFile(Ini()), before);
   EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"user.ini", "user.ini.lock"}));
   EXPECT_EQ(StoredEntry(), Block(7, 1));
@@ -267,6 +276,15 @@ TEST_F(SetupOnAFailingDisk, OkOnAFullOrReadOnlyDiskKeepsTheNewValuesInMemoryAndT
     ASSERT_TRUE(full ? disk_->Fill() : disk_->ReadOnly(true));
     EXPECT_FALSE(StoreSettings(1, 1)) << "a direct write fails too";
     EXPECT_EQ(SetupWithOk("42"), 0);
+    // What the host reads after pipSetup to tell the person why nothing was stored.
+    OS2PROFILEWRITE report{};
+    ASSERT_TRUE(Os2QueryProfileWrite(&report));
+    EXPECT_FALSE(report.fLastOk);
+    const std::string ini = dir_ / "user.ini";
+    EXPECT_EQ(report.lErrno, full ? ENOSPC : EROFS);
+    EXPECT_EQ(std::string(report.szReason),
+              full ? ini + ": cannot write the new file: No space left on device"
+                   : ini + ": the file cannot be changed: Read-only file system");
     EXPECT_EQ(block().delay, 42) << "the block keeps what the user set";
     EXPECT_EQ(block().show_echo, 0u);
     EXPECT_EQ(ReadFile(dir_ / "user.ini"), before_) << "the old file, byte for byte";

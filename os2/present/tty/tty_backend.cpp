@@ -132,6 +132,15 @@ void TtyBackend::Wake() {
   SignalWake();
 }
 
+void TtyBackend::Alarm() {
+  std::lock_guard lock(mutex_);
+  if (!terminal_) return;
+  const char bell = '\a';
+  if (::write(terminal_->input_fd(), &bell, 1) < 0) {
+    // A terminal that takes no bell has nothing else to show for it.
+  }
+}
+
 void TtyBackend::SignalWake() noexcept {
   if (wake_write_ < 0 || wake_signalled_.exchange(true)) return;
   char byte = 1;

@@ -91,6 +91,8 @@ class TtyBackend final : public present::Backend {
   bool PollInput(present::InputEvent* event) override;
   present::WaitResult WaitInput(present::InputEvent* event, int timeout_ms) override;
   void Wake() override;
+  // Rings the terminal's bell (BEL, between two redraws); nothing without a terminal.
+  void Alarm() override;
 
   // --- Reading the screen back, and tests. ---
   // The screen as last drawn.
