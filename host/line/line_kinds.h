@@ -11,8 +11,8 @@
 
 namespace mirravane {
 
-std::unique_ptr<Line> OpenDeviceLine(const std::string& path, const LineSettings& settings,
-                                     SysIo& io, std::string* error);
+// The device at wanted.path with wanted.settings, and wanted.dtr and wanted.rts where set.
+std::unique_ptr<Line> OpenDeviceLine(const LineChoice& wanted, SysIo& io, std::string* error);
 std::unique_ptr<Line> OpenPtyLine(SysIo& io, std::string* error);
 std::unique_ptr<Line> OpenTcpLine(const std::string& host, const std::string& port, SysIo& io,
                                   std::string* error);
