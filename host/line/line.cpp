@@ -72,7 +72,7 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, Sys
     case LineKind::kTcp:
       return OpenTcpLine(wanted.host, wanted.port, io, error);
     case LineKind::kExec:
-      return OpenExecLine(wanted.command, io, error);
+      return OpenExecLine(wanted.command, wanted.exec_raw, io, error);
   }
   *error = "unknown kind of line";
   return nullptr;

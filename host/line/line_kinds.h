@@ -16,7 +16,9 @@ std::unique_ptr<Line> OpenDeviceLine(const LineChoice& wanted, SysIo& io, std::s
 std::unique_ptr<Line> OpenPtyLine(SysIo& io, std::string* error);
 std::unique_ptr<Line> OpenTcpLine(const std::string& host, const std::string& port, SysIo& io,
                                   std::string* error);
-std::unique_ptr<Line> OpenExecLine(const std::string& command, SysIo& io, std::string* error);
+// raw: exec-raw:, a raw pty; else a terminal as a person's, 80 x 24 until told otherwise.
+std::unique_ptr<Line> OpenExecLine(const std::string& command, bool raw, SysIo& io,
+                                   std::string* error);
 std::unique_ptr<Line> OpenSimLine(std::string* error);
 
 // "what: <errno text>", the tail of most messages.

@@ -32,7 +32,7 @@ class PtyLine final : public FdLine {
 
 std::unique_ptr<Line> OpenPtyLine(SysIo& io, std::string* error) {
   PtyPair pair;
-  if (!OpenRawPtyPair(&pair, error)) {
+  if (!OpenPtyPair(&pair, PtyMode::kRaw, error)) {
     *error = "pty: " + *error;
     return nullptr;
   }

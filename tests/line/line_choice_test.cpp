@@ -17,6 +17,7 @@ TEST(ParseLineChoice, AcceptsEveryForm) {
     const char* host;
     const char* port;
     const char* command;
+    bool raw = false;
   };
   const Case cases[] = {
       {"", LineKind::kSim, "", "", "", ""},
@@ -30,6 +31,8 @@ TEST(ParseLineChoice, AcceptsEveryForm) {
       {"tcp:[fe80::1%eth0]:65535", LineKind::kTcp, "", "fe80::1%eth0", "65535", ""},
       {"exec:cat", LineKind::kExec, "", "", "", "cat"},
       {"exec:socat - tcp:host:23", LineKind::kExec, "", "", "", "socat - tcp:host:23"},
+      {"exec-raw:cat", LineKind::kExec, "", "", "", "cat", true},
+      {"exec:exec-raw:x", LineKind::kExec, "", "", "", "exec-raw:x"},
   };
   LineSettings settings;
   settings.baud = 9600;
@@ -43,6 +46,7 @@ TEST(ParseLineChoice, AcceptsEveryForm) {
     EXPECT_EQ(wanted->host, c.host);
     EXPECT_EQ(wanted->port, c.port);
     EXPECT_EQ(wanted->command, c.command);
+    EXPECT_EQ(wanted->exec_raw, c.raw);
     EXPECT_EQ(wanted->settings, settings);
   }
 }
@@ -64,9 +68,10 @@ TEST(ParseLineChoice, RefusesWithOneLine) {
       {"tcp:h:", "tcp port '' must be a number from 1 to 65535"},
       {"exec:", "exec line needs a command (exec:COMMAND)"},
       {"exec:   ", "exec line needs a command (exec:COMMAND)"},
+      {"exec-raw:", "exec line needs a command (exec-raw:COMMAND)"},
       {"ttyUSB0",
        "unknown line 'ttyUSB0' (use sim, pty, a device such as /dev/ttyUSB0, "
-       "tcp:HOST:PORT or exec:COMMAND)"},
+       "tcp:HOST:PORT, exec:COMMAND or exec-raw:COMMAND)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
