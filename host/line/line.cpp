@@ -64,7 +64,7 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, Sys
   }
   switch (wanted.kind) {
     case LineKind::kSim:
-      return OpenSimLine(error);
+      return OpenSimLine(wanted.sim, error);
     case LineKind::kDevice:
       return OpenDeviceLine(wanted, io, error);
     case LineKind::kPty:

@@ -152,6 +152,10 @@ std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSetti
   LineChoice wanted;
   wanted.settings = settings;
   if (text.empty() || text == "sim") return wanted;
+  if (text.starts_with("sim:")) {
+    if (!ParseSimOptions(text.substr(4), &wanted.sim, error)) return std::nullopt;
+    return wanted;
+  }
   if (text == "pty") {
     wanted.kind = LineKind::kPty;
     return wanted;

@@ -19,7 +19,7 @@ std::unique_ptr<Line> OpenTcpLine(const std::string& host, const std::string& po
 // raw: exec-raw:, a raw pty; else a terminal as a person's, 80 x 24 until told otherwise.
 std::unique_ptr<Line> OpenExecLine(const std::string& command, bool raw, SysIo& io,
                                    std::string* error);
-std::unique_ptr<Line> OpenSimLine(std::string* error);
+std::unique_ptr<Line> OpenSimLine(const SimSettings& settings, std::string* error);
 
 // "what: <errno text>", the tail of most messages.
 std::string ErrnoText(int error);
