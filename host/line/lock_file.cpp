@@ -7,7 +7,6 @@
 // taken over once old. Only a live holder stops the open; any other trouble means no lock file.
 #include "line/lock_file.h"
 
-#include "line/line_kinds.h"
 #include "line/proc_holders.h"
 #include "line/restore_registry.h"
 
