@@ -1,28 +1,29 @@
-// device_line.cpp - a real serial device: raw termios, speed and framing, exclusive use.
+// device_line.cpp - a real serial device: raw termios, settings, modem lines, exclusive use.
 //
-// The port is taken exclusively twice over: flock(LOCK_EX|LOCK_NB), which every cooperating
-// program sees, and TIOCEXCL, which refuses further opens by anyone without privilege. The
-// settings found at open are restored on close and, through the registry, on a fatal signal.
-// It never shares a port: a busy port is refused with the name of the holder where visible.
+// The port is taken exclusively three times over: the FHS lock file (before the device is even
+// opened, since opening may toggle DTR), flock(LOCK_EX|LOCK_NB), which cooperating programs
+// see, and TIOCEXCL, which refuses further opens by anyone without privilege. The settings
+// found at open are restored on close and, through the registry, on a fatal signal. A device
+// that vanished (unplugged) answers kClosed at once and closes without waiting on its output.
+#include "line/device_access.h"
 #include "line/fd_line.h"
 #include "line/line_kinds.h"
-#include "line/termios_registry.h"
+#include "line/lock_file.h"
+#include "line/proc_holders.h"
+#include "line/restore_registry.h"
 #include "line/termios_settings.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <thread>
+#include <utility>
 
 namespace mirravane {
 
@@ -63,13 +64,15 @@ bool ApplySettings(int fd, const termios& base, const LineSettings& s, std::stri
   return true;
 }
 
-// Lets queued output leave before the speed changes, but never hangs on a stalled line.
-void DrainOutputBriefly(int fd) {
+// Lets queued output leave before the speed changes, but never hangs on a stalled line; true
+// when nothing is left (or the device cannot tell, as one that is gone).
+bool DrainOutputBriefly(int fd) {
   for (int i = 0; i < 100; ++i) {
     int queued = 0;
-    if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0) return;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return false;
 }
 
 // Who holds the device open, as far as /proc shows us: "pid 812 (minicom)".
@@ -78,77 +81,87 @@ std::string Holders(const std::string& path) {
   if (stat(path.c_str(), &dev) != 0 || !S_ISCHR(dev.st_mode)) return "another program";
   std::string found;
   int count = 0;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return "another program";
-  while (dirent* entry = readdir(proc)) {
-    std::string pid = entry->d_name;
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string fd_dir = "/proc/" + pid + "/fd";
-    DIR* fds = opendir(fd_dir.c_str());
-    if (fds == nullptr) continue;
-    bool holds = false;
-    while (dirent* fd = readdir(fds)) {
-      struct stat st {};
-      if (fd->d_name[0] != '.' && stat((fd_dir + "/" + fd->d_name).c_str(), &st) == 0 &&
-          S_ISCHR(st.st_mode) && st.st_rdev == dev.st_rdev) {
-        holds = true;
-        break;
-      }
-    }
-    closedir(fds);
-    if (!holds) continue;
-    std::string who;
-    if (std::stoi(pid) == getpid()) {
-      who = "this program";
-    } else {
-      std::string comm;
-      std::getline(std::ifstream("/proc/" + pid + "/comm"), comm);
-      who = "pid " + pid + (comm.empty() ? "" : " (" + comm + ")");
-    }
-    found += (count++ ? ", " : "") + who;
-    if (count == 3) break;
-  }
-  closedir(proc);
+  pid_t last = 0;
+  ForEachHolder(dev.st_rdev, [&](pid_t pid, int) {
+    if (pid == last) return true;  // one mention per process
+    last = pid;
+    found += (count++ ? ", " : "") + DescribeProcess(pid);
+    return count < 3;
+  });
   return found.empty() ? "another program" : found;
 }
 
 std::string OpenFailure(const std::string& path, int error) {
   std::string text = path + ": " + ErrnoText(error);
   if (error == EACCES) {
-    struct stat st {};
-    std::array<char, 1024> buffer{};
-    group g{};
-    group* found = nullptr;
-    if (stat(path.c_str(), &st) == 0 &&
-        getgrgid_r(st.st_gid, &g, buffer.data(), buffer.size(), &found) == 0 && found) {
-      text += " (the device belongs to group '" + std::string(found->gr_name) +
-              "'; is your user a member?)";
+    if (auto access = ReadDeviceAccess(path)) {
+      std::string hint = PermissionHint(*access);
+      if (!hint.empty()) text += " " + hint;
     }
   }
+  return text;
+}
+
+const char* ModemLineName(ModemLine which) { return which == ModemLine::kDtr ? "DTR" : "RTS"; }
+
+// Raises or drops one modem line; "" or the reason it could not.
+std::string SetModemBit(SysIo& io, int fd, ModemLine which, bool on) {
+  int bits = which == ModemLine::kDtr ? TIOCM_DTR : TIOCM_RTS;
+  if (io.Ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0) return {};
+  const int e = errno;
+  std::string text = std::string("cannot ") + (on ? "raise " : "drop ") + ModemLineName(which) +
+                     ": " + ErrnoText(e);
+  if (e == ENOTTY || e == EINVAL) text += " (the device has no modem lines)";
   return text;
 }
 
 class DeviceLine final : public FdLine {
  public:
   DeviceLine(UniqueFd fd, SysIo& io, std::string path, const LineSettings& settings,
-             const termios& saved)
+             const termios& saved, DeviceLockFile lock)
       : FdLine(std::move(fd), io, false),
         path_(std::move(path)),
         settings_(settings),
         saved_(saved),
-        slot_(TermiosRegistry::Instance().Add(Fd(), saved)) {}
+        slot_(RestoreRegistry::Instance().AddTermios(Fd(), saved)),
+        lock_(std::move(lock)) {}
 
+  // The lock file goes last, once the device is closed, so nobody is let in too early.
   ~DeviceLine() override {
-    DrainOutputBriefly(Fd());
+    // Output a stalled line will not take is dropped: close would otherwise wait for it.
+    if (!DrainOutputBriefly(Fd())) tcflush(Fd(), TCOFLUSH);
     ioctl(Fd(), TIOCNXCL);
     tcsetattr(Fd(), TCSANOW, &saved_);
-    TermiosRegistry::Instance().Remove(slot_);
+    RestoreRegistry::Instance().RemoveTermios(slot_);
+    CloseFd();
   }
 
   LineIo SendBreak() override {
-    if (tcsendbreak(Fd(), 0) != 0) return EndedBy(errno, 0);
+    if (io().SendBreak(Fd(), 0) != 0) return EndedBy(errno, 0);
     return {};
   }
+
+  bool SetModemLine(ModemLine which, bool on, std::string* error) override {
+    std::string why = SetModemBit(io(), Fd(), which, on);
+    if (why.empty()) return true;
+    *error = path_ + ": " + why;
+    return false;
+  }
+
+  std::optional<ModemLines> QueryModemLines() const override {
+    int bits = 0;
+    if (io().Ioctl(Fd(), TIOCMGET, &bits) != 0) return std::nullopt;
+    ModemLines m;
+    m.dtr = bits & TIOCM_DTR;
+    m.rts = bits & TIOCM_RTS;
+    m.cts = bits & TIOCM_CTS;
+    m.dsr = bits & TIOCM_DSR;
+    m.cd = bits & TIOCM_CD;
+    m.ri = bits & TIOCM_RI;
+    return m;
+  }
+
+  LineSettings Settings() const override { return settings_; }
 
   bool Configure(const LineSettings& settings, std::string* error) override {
     if (!ValidSettings(settings, error)) {
@@ -183,13 +196,20 @@ class DeviceLine final : public FdLine {
   LineSettings settings_;
   termios saved_;
   int slot_;
+  DeviceLockFile lock_;
 };
 
 }  // namespace
 
-std::unique_ptr<Line> OpenDeviceLine(const std::string& path, const LineSettings& settings,
-                                     SysIo& io, std::string* error) {
+std::unique_ptr<Line> OpenDeviceLine(const LineChoice& wanted, SysIo& io, std::string* error) {
+  const std::string& path = wanted.path;
+  const LineSettings& settings = wanted.settings;
   if (!ValidSettings(settings, error)) {
+    *error = path + ": " + *error;
+    return nullptr;
+  }
+  DeviceLockFile lock;
+  if (!DeviceLockFile::Take(path, &lock, error)) {
     *error = path + ": " + *error;
     return nullptr;
   }
@@ -220,8 +240,25 @@ std::unique_ptr<Line> OpenDeviceLine(const std::string& path, const LineSettings
     *error = path + ": " + *error;
     return nullptr;
   }
+  const std::pair<ModemLine, std::optional<bool>> initial[] = {{ModemLine::kDtr, wanted.dtr},
+                                                               {ModemLine::kRts, wanted.rts}};
+  for (const auto& [which, state] : initial) {
+    if (!state) continue;
+    if (std::string why = SetModemBit(io, fd.get(), which, *state); !why.empty()) {
+      ioctl(fd.get(), TIOCNXCL);
+      tcsetattr(fd.get(), TCSANOW, &saved);
+      *error = path + ": " + why;
+      return nullptr;
+    }
+  }
   tcflush(fd.get(), TCIFLUSH);  // what arrived before we owned the port is not ours
-  return std::make_unique<DeviceLine>(std::move(fd), io, path, settings, saved);
+  return std::make_unique<DeviceLine>(std::move(fd), io, path, settings, saved, std::move(lock));
+}
+
+bool DevicePresent(const LineChoice& wanted) {
+  if (wanted.kind != LineKind::kDevice) return true;
+  struct stat st {};
+  return stat(wanted.path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 }  // namespace mirravane

@@ -22,6 +22,7 @@ class FdLine : public Line {
   FdLine(UniqueFd fd, SysIo& io, bool socket) : fd_(std::move(fd)), io_(io), socket_(socket) {}
   LineIo DoWrite(std::span<const std::byte> data, int stall_ms) override;
   void CloseFd() { fd_.Reset(); }
+  SysIo& io() const { return io_; }
 
  private:
   enum class Wait { kWritable, kTimedOut, kHangup, kFailed };

@@ -58,17 +58,21 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error) {
 }
 
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, SysIo& io) {
+  if (wanted.kind != LineKind::kDevice && (wanted.dtr || wanted.rts)) {
+    *error = std::string(wanted.dtr ? "DTR" : "RTS") + " exists only on a serial device";
+    return nullptr;
+  }
   switch (wanted.kind) {
     case LineKind::kSim:
-      return OpenSimLine(error);
+      return OpenSimLine(wanted.sim, error);
     case LineKind::kDevice:
-      return OpenDeviceLine(wanted.path, wanted.settings, io, error);
+      return OpenDeviceLine(wanted, io, error);
     case LineKind::kPty:
       return OpenPtyLine(io, error);
     case LineKind::kTcp:
       return OpenTcpLine(wanted.host, wanted.port, io, error);
     case LineKind::kExec:
-      return OpenExecLine(wanted.command, io, error);
+      return OpenExecLine(wanted.command, wanted.exec_raw, io, error);
   }
   *error = "unknown kind of line";
   return nullptr;

@@ -56,6 +56,8 @@ struct LineChoice {
   bool exec_raw = false;  // kExec: exec-raw:, a raw pty (byte for byte) instead of a terminal
   SimSettings sim;        // kSim
   LineSettings settings;
+  std::optional<bool> dtr, rts;  // kDevice: raised (true) or dropped at open; unset: as found.
+                                 // OpenLine refuses them for the other kinds.
 };
 
 // The modem control lines of a serial device, as TIOCMGET reports them.
@@ -104,11 +106,12 @@ class Line {
   virtual LineIo SendBreak();
   // Changes speed and framing while open (a device only); false with a message otherwise.
   virtual bool Configure(const LineSettings& settings, std::string* error);
-  // The speed and framing in use (a device; the others answer the defaults they were given).
+  // The speed and framing in use (a device; the others answer LineSettings{}).
   virtual LineSettings Settings() const { return {}; }
   // Raises or drops DTR or RTS (a device only); false with a message otherwise.
   virtual bool SetModemLine(ModemLine which, bool on, std::string* error);
-  // The modem lines where the device reports them; nullopt for lines that have none.
+  // The modem lines where the device reports them; nullopt for lines that have none and for
+  // devices that cannot tell (a pty).
   virtual std::optional<ModemLines> QueryModemLines() const { return std::nullopt; }
   // Tells the remote program its terminal's size (exec: lines; the others ignore it).
   virtual void SetWindowSize(int rows, int cols) {
@@ -138,8 +141,15 @@ class Line {
 
 // Opens the line; on failure returns null and sets *error to one line naming the line and the
 // reason. io is the system-call edge of the descriptor-based lines; it must outlive the line.
+// Opening the same choice again after its line ended (a device unplugged and back) gives the
+// same line again: the same settings, DTR and RTS, and the locks taken anew.
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error);
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, SysIo& io);
+
+// A cheap check for a reconnect loop, opening nothing: whether the device's path names a
+// character device now (through any symlinks). True for the kinds that have no path, which
+// only OpenLine can try.
+bool DevicePresent(const LineChoice& wanted);
 
 // Puts back what open lines changed outside the program: the saved terminal settings of every
 // open device, their lock files (removed), and the remote programs of exec: lines (their
@@ -153,17 +163,27 @@ struct SerialPort {
   std::string path;    // "/dev/serial/by-id/usb-FTDI_...-if00-port0", "/dev/ttyUSB0"
   std::string target;  // for a by-id name: the device it points at ("/dev/ttyUSB0"); else ""
 };
-// The ports under dev_root: by-id names first, then the ttyS, ttyUSB and ttyACM devices that
-// exist (ttyS only where the driver reports a port behind it). Never opens a port.
-std::vector<SerialPort> ListSerialPorts(const std::string& dev_root = "/dev");
+// The ports under dev_root: by-id names first (sorted), then the ttyS, ttyUSB and ttyACM
+// devices that exist, each kind in numeric order; ttyS only where sys_root/class/tty/ttySN says
+// a port is behind it (its type is not 0, or without a type file, it has a device link), since
+// most ttyS nodes are placeholders. Never opens a port.
+std::vector<SerialPort> ListSerialPorts(const std::string& dev_root = "/dev",
+                                        const std::string& sys_root = "/sys");
 
 // ---- Parsing what the user typed. Each returns false (or nullopt) with a one-line message.
 
 // A line: "" or "sim", "sim:OPTIONS", "pty", "tcp:HOST:PORT" (IPv6 as [addr]), "exec:COMMAND",
 // "exec-raw:COMMAND", or a device path (containing a '/'). settings go into the choice as
-// they are.
+// they are. OPTIONS of the simulated device, comma-separated: fifo=BYTES, char=TIME,
+// line=TIME (TIME as 0.2ms, 200us or 40, which is ms), prompt=TEXT (escapes \r \n \t \e
+// \\ \, \xHH; it ends at the first unescaped comma).
 std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSettings& settings,
                                           std::string* error);
+
+// The simulated device's OPTIONS alone (what follows "sim:"); what is not given keeps its value.
+bool ParseSimOptions(std::string_view text, SimSettings* settings, std::string* error);
+// The options back as text, in the form ParseSimOptions reads ("" for the plain device).
+std::string FormatSimOptions(const SimSettings& settings);
 
 // Speed and framing in one string: "115200 8N1", "115200,8N1", "9600 7E2 rtscts", "8N1",
 // "57600". Words are separated by spaces or commas; what is not given keeps its value.

@@ -152,15 +152,21 @@ std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSetti
   LineChoice wanted;
   wanted.settings = settings;
   if (text.empty() || text == "sim") return wanted;
+  if (text.starts_with("sim:")) {
+    if (!ParseSimOptions(text.substr(4), &wanted.sim, error)) return std::nullopt;
+    return wanted;
+  }
   if (text == "pty") {
     wanted.kind = LineKind::kPty;
     return wanted;
   }
-  if (text.starts_with("exec:")) {
+  for (std::string_view prefix : {"exec:", "exec-raw:"}) {
+    if (!text.starts_with(prefix)) continue;
     wanted.kind = LineKind::kExec;
-    wanted.command = text.substr(5);
+    wanted.exec_raw = prefix == "exec-raw:";
+    wanted.command = text.substr(prefix.size());
     if (wanted.command.find_first_not_of(" \t") == std::string::npos) {
-      *error = "exec line needs a command (exec:COMMAND)";
+      *error = "exec line needs a command (" + std::string(prefix) + "COMMAND)";
       return std::nullopt;
     }
     return wanted;
@@ -211,7 +217,8 @@ std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSetti
     return wanted;
   }
   *error = "unknown line " + Quote(text) +
-           " (use sim, pty, a device such as /dev/ttyUSB0, tcp:HOST:PORT or exec:COMMAND)";
+           " (use sim, pty, a device such as /dev/ttyUSB0, tcp:HOST:PORT, exec:COMMAND or "
+           "exec-raw:COMMAND)";
   return std::nullopt;
 }
 

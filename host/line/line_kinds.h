@@ -11,13 +11,15 @@
 
 namespace mirravane {
 
-std::unique_ptr<Line> OpenDeviceLine(const std::string& path, const LineSettings& settings,
-                                     SysIo& io, std::string* error);
+// The device at wanted.path with wanted.settings, and wanted.dtr and wanted.rts where set.
+std::unique_ptr<Line> OpenDeviceLine(const LineChoice& wanted, SysIo& io, std::string* error);
 std::unique_ptr<Line> OpenPtyLine(SysIo& io, std::string* error);
 std::unique_ptr<Line> OpenTcpLine(const std::string& host, const std::string& port, SysIo& io,
                                   std::string* error);
-std::unique_ptr<Line> OpenExecLine(const std::string& command, SysIo& io, std::string* error);
-std::unique_ptr<Line> OpenSimLine(std::string* error);
+// raw: exec-raw:, a raw pty; else a terminal as a person's, 80 x 24 until told otherwise.
+std::unique_ptr<Line> OpenExecLine(const std::string& command, bool raw, SysIo& io,
+                                   std::string* error);
+std::unique_ptr<Line> OpenSimLine(const SimSettings& settings, std::string* error);
 
 // "what: <errno text>", the tail of most messages.
 std::string ErrnoText(int error);

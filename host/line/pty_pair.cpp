@@ -1,7 +1,8 @@
-// pty_pair.cpp - posix_openpt, grantpt, unlockpt, then open and raw the slave.
+// pty_pair.cpp - posix_openpt, grantpt, unlockpt, then open the slave and set its mode.
 //
 // The slave is opened without becoming anyone's controlling terminal (O_NOCTTY); the exec line
-// makes it the child's controlling terminal itself.
+// makes it the child's controlling terminal itself. The terminal mode is set explicitly rather
+// than trusted, so a program always meets the same terminal.
 #include "line/pty_pair.h"
 
 #include "line/line_kinds.h"
@@ -15,7 +16,32 @@
 
 namespace mirravane {
 
-bool OpenRawPtyPair(PtyPair* pair, std::string* error) {
+namespace {
+
+// What the kernel gives a fresh terminal, plus IUTF8 so that erase takes a whole character.
+void MakeTerminal(termios* t) {
+  t->c_iflag = ICRNL | IXON | IUTF8;
+  t->c_oflag = OPOST | ONLCR;
+  t->c_cflag = (t->c_cflag & ~(CSIZE | PARENB)) | CS8 | CREAD;
+  t->c_lflag = ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
+  t->c_cc[VINTR] = 003;
+  t->c_cc[VQUIT] = 034;
+  t->c_cc[VERASE] = 0177;
+  t->c_cc[VKILL] = 025;
+  t->c_cc[VEOF] = 004;
+  t->c_cc[VSTART] = 021;
+  t->c_cc[VSTOP] = 023;
+  t->c_cc[VSUSP] = 032;
+  t->c_cc[VREPRINT] = 022;
+  t->c_cc[VWERASE] = 027;
+  t->c_cc[VLNEXT] = 026;
+  t->c_cc[VMIN] = 1;
+  t->c_cc[VTIME] = 0;
+}
+
+}  // namespace
+
+bool OpenPtyPair(PtyPair* pair, PtyMode mode, std::string* error) {
   auto fail = [&](const char* what) {
     *error = std::string(what) + ": " + ErrnoText(errno);
     return false;
@@ -31,12 +57,16 @@ bool OpenRawPtyPair(PtyPair* pair, std::string* error) {
   }
   UniqueFd slave(open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!slave.valid()) return fail(name.data());
-  termios raw{};
-  if (tcgetattr(slave.get(), &raw) != 0) return fail("tcgetattr");
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(slave.get(), TCSANOW, &raw) != 0) return fail("tcsetattr");
+  termios t{};
+  if (tcgetattr(slave.get(), &t) != 0) return fail("tcgetattr");
+  if (mode == PtyMode::kRaw) {
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+  } else {
+    MakeTerminal(&t);
+  }
+  if (tcsetattr(slave.get(), TCSANOW, &t) != 0) return fail("tcsetattr");
   int flags = fcntl(master.get(), F_GETFL);
   if (flags < 0 || fcntl(master.get(), F_SETFL, flags | O_NONBLOCK) != 0) return fail("fcntl");
   pair->master = std::move(master);

@@ -1,8 +1,10 @@
-// pty_pair.h - a new pseudo-terminal pair with a raw slave, shared by the pty and exec lines.
+// pty_pair.h - a new pseudo-terminal pair, shared by the pty and exec lines.
 //
-// The slave is made raw before either side can write: a cooked pty would translate CR and LF,
-// swallow control characters and discard input instead of blocking. The master is
-// non-blocking; both descriptors are close-on-exec.
+// A raw slave is made raw before either side can write: a cooked pty would translate CR and
+// LF, swallow control characters and discard input instead of blocking. A terminal slave is
+// left as a fresh terminal has it (echo, line editing, CR to NL in, NL to CR NL out, signal
+// keys), for programs that expect a person at a terminal. The master is non-blocking; both
+// descriptors are close-on-exec.
 #pragma once
 
 #include "line/unique_fd.h"
@@ -17,7 +19,9 @@ struct PtyPair {
   std::string slave_name;  // /dev/pts/N
 };
 
+enum class PtyMode { kRaw, kTerminal };
+
 // false with "what: errno text" in *error.
-bool OpenRawPtyPair(PtyPair* pair, std::string* error);
+bool OpenPtyPair(PtyPair* pair, PtyMode mode, std::string* error);
 
 }  // namespace mirravane

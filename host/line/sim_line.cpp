@@ -1,45 +1,49 @@
-// sim_line.cpp - the built-in simulated device: echoes every byte, CR as CR LF.
+// sim_line.cpp - the built-in simulated device as a line: SimDevice on the real clock.
 //
-// The echo waits in memory; an eventfd is readable exactly while something waits, so the host
-// polls this line like any other. Writes never block (the device answers at once), which keeps
-// a single-threaded host from waiting on itself. It never drops a byte: when far more is
-// written than ever read, a write with a bounded wait reports the line full (kTimedOut), so the
-// caller reads and retries as with a real line; one that may wait forever fails with ENOBUFS.
+// Single-threaded and never blocking: a write goes into the device at once, and the line's
+// descriptor is a timerfd that is readable exactly while echo waits to be read, armed for the
+// moment the next byte is due otherwise. Times follow the steady clock, so what a test or a
+// user sees is the host's own pacing. It never loses a byte the device did not drop: when far
+// more is written than ever read, a write with a bounded wait reports the line full
+// (kTimedOut), so the caller reads and retries; one that may wait forever fails with ENOBUFS.
 #include "line/line_kinds.h"
+#include "line/sim_device.h"
 #include "line/unique_fd.h"
 
-#include <sys/eventfd.h>
+#include <sys/timerfd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <deque>
 
 namespace mirravane {
 
 namespace {
 
-constexpr std::size_t kMaxPending = 16u << 20;
+SimDevice::Time Now() {
+  return std::chrono::duration_cast<SimDevice::Time>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
 
 class SimLine final : public Line {
  public:
-  explicit SimLine(UniqueFd event) : event_(std::move(event)) {}
+  SimLine(UniqueFd timer, const SimSettings& settings)
+      : timer_(std::move(timer)), settings_(settings), device_(settings) {}
 
-  int Fd() const override { return event_.get(); }
+  int Fd() const override { return timer_.get(); }
 
   LineIo Read(std::span<std::byte> buffer) override {
-    std::size_t n = std::min(buffer.size(), pending_.size());
-    std::copy_n(pending_.begin(), n, buffer.begin());
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
-    if (n > 0 && pending_.empty()) {
-      std::uint64_t count;
-      if (read(event_.get(), &count, sizeof count) < 0 && errno != EAGAIN)
-        return {n, LineStatus::kFailed, errno};
-    }
+    device_.Advance(Now());
+    std::size_t n = device_.Take(buffer);
+    if (int e = Rearm(); e != 0) return {n, LineStatus::kFailed, e};
     return {n};
   }
 
-  std::string Description() const override { return "simulated device"; }
+  std::uint64_t DroppedBytes() const override { return device_.dropped(); }
+
+  std::string Description() const override {
+    const std::string options = FormatSimOptions(settings_);
+    return options.empty() ? "simulated device" : "simulated device " + options;
+  }
 
   std::string Explain(const LineIo& io) const override {
     if (io.status == LineStatus::kFailed && io.error == ENOBUFS)
@@ -49,18 +53,8 @@ class SimLine final : public Line {
 
  protected:
   LineIo DoWrite(std::span<const std::byte> data, int stall_ms) override {
-    const bool was_empty = pending_.empty();
-    std::size_t done = 0;
-    for (std::byte b : data) {
-      if (pending_.size() + 2 > kMaxPending) break;
-      pending_.push_back(b);
-      if (b == std::byte{'\r'}) pending_.push_back(std::byte{'\n'});
-      ++done;
-    }
-    if (was_empty && !pending_.empty()) {
-      const std::uint64_t one = 1;
-      if (write(event_.get(), &one, sizeof one) < 0) return {done, LineStatus::kFailed, errno};
-    }
+    std::size_t done = device_.Receive(data, Now());
+    if (int e = Rearm(); e != 0) return {done, LineStatus::kFailed, e};
     if (done == data.size()) return {done};
     // Waiting could never help: only this thread reads the echo.
     if (stall_ms == kWaitForever) return {done, LineStatus::kFailed, ENOBUFS};
@@ -68,19 +62,36 @@ class SimLine final : public Line {
   }
 
  private:
-  UniqueFd event_;
-  std::deque<std::byte> pending_;
+  // Readable now when echo waits, else when the device is next due; 0 or the errno.
+  int Rearm() {
+    std::uint64_t expirations;
+    if (read(timer_.get(), &expirations, sizeof expirations) < 0 && errno != EAGAIN) return errno;
+    itimerspec when{};
+    if (device_.ready() > 0) {
+      when.it_value.tv_nsec = 1;  // long past: expires at once
+    } else if (auto due = device_.NextDue()) {
+      const auto ns = std::max<std::int64_t>(due->count(), 1);
+      when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+      when.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+    if (timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &when, nullptr) != 0) return errno;
+    return 0;
+  }
+
+  UniqueFd timer_;
+  SimSettings settings_;
+  SimDevice device_;
 };
 
 }  // namespace
 
-std::unique_ptr<Line> OpenSimLine(std::string* error) {
-  UniqueFd event(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-  if (!event.valid()) {
-    *error = "simulated device: eventfd: " + ErrnoText(errno);
+std::unique_ptr<Line> OpenSimLine(const SimSettings& settings, std::string* error) {
+  UniqueFd timer(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+  if (!timer.valid()) {
+    *error = "simulated device: timerfd: " + ErrnoText(errno);
     return nullptr;
   }
-  return std::make_unique<SimLine>(std::move(event));
+  return std::make_unique<SimLine>(std::move(timer), settings);
 }
 
 }  // namespace mirravane

@@ -4,7 +4,9 @@
 // that an injected fault meets exactly the code a real one would.
 #include "line/sys_io.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace mirravane {
@@ -20,6 +22,10 @@ ssize_t SysIo::Send(int fd, const void* data, std::size_t size) {
 int SysIo::Poll(pollfd* fds, nfds_t count, int timeout_ms) {
   return ::poll(fds, count, timeout_ms);
 }
+
+int SysIo::Ioctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
+
+int SysIo::SendBreak(int fd, int duration) { return ::tcsendbreak(fd, duration); }
 
 SysIo& RealSysIo() {
   static SysIo real;

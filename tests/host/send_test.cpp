@@ -107,7 +107,7 @@ TEST_F(SendTest, EchoFromTheRemoteReachesTheScreen) {
   std::string file = File("echo.txt", "hi\nthere\n");
   // The remote program answers every line it reads (lines end in CR on the wire).
   Result r = RunHost(
-      {"--line", "exec:perl -e '$/=\"\\r\"; $|=1; while(<STDIN>){chomp; print \"got:$_\\n\"}'",
+      {"--line", "exec-raw:perl -e '$/=\"\\r\"; $|=1; while(<STDIN>){chomp; print \"got:$_\\n\"}'",
        "send", file},
       {ini_});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -130,7 +130,7 @@ TEST_F(SendTest, FailuresAreReportedInOneLine) {
     std::string message;
   };
   const Row rows[] = {
-      {{"--line", "exec:head -c 50 >/dev/null", "send", big},
+      {{"--line", "exec-raw:head -c 50 >/dev/null", "send", big},
        "mirravane: line failed after "},  // the pty may hold a few more
       {{"send", dir_ + "/missing.txt"}, "mirravane: cannot open " + dir_ + "/missing.txt: "},
       {{"send", dir_}, "mirravane: cannot open "},

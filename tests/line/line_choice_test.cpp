@@ -17,6 +17,7 @@ TEST(ParseLineChoice, AcceptsEveryForm) {
     const char* host;
     const char* port;
     const char* command;
+    bool raw = false;
   };
   const Case cases[] = {
       {"", LineKind::kSim, "", "", "", ""},
@@ -30,6 +31,8 @@ TEST(ParseLineChoice, AcceptsEveryForm) {
       {"tcp:[fe80::1%eth0]:65535", LineKind::kTcp, "", "fe80::1%eth0", "65535", ""},
       {"exec:cat", LineKind::kExec, "", "", "", "cat"},
       {"exec:socat - tcp:host:23", LineKind::kExec, "", "", "", "socat - tcp:host:23"},
+      {"exec-raw:cat", LineKind::kExec, "", "", "", "cat", true},
+      {"exec:exec-raw:x", LineKind::kExec, "", "", "", "exec-raw:x"},
   };
   LineSettings settings;
   settings.baud = 9600;
@@ -43,7 +46,45 @@ TEST(ParseLineChoice, AcceptsEveryForm) {
     EXPECT_EQ(wanted->host, c.host);
     EXPECT_EQ(wanted->port, c.port);
     EXPECT_EQ(wanted->command, c.command);
+    EXPECT_EQ(wanted->exec_raw, c.raw);
     EXPECT_EQ(wanted->settings, settings);
+    EXPECT_EQ(wanted->sim, SimSettings{});
+  }
+}
+
+TEST(ParseLineChoice, SimOptions) {
+  struct Case {
+    const char* text;
+    SimSettings want;
+    const char* formatted;  // FormatSimOptions, which reads back as the same settings
+  };
+  const Case cases[] = {
+      {"sim:", {}, ""},
+      {"sim:fifo=16,char=0.2ms,line=40ms,prompt=>>> ",
+       {16, 0.2, 40, ">>> "},
+       "fifo=16,char=200us,line=40ms,prompt=>>> "},
+      {"sim:char=200us", {0, 0.2, 0, ""}, "char=200us"},
+      {"sim:line=40", {0, 0, 40, ""}, "line=40ms"},
+      {"sim:line=1.5s,fifo=0", {0, 0, 1500, ""}, "line=1500ms"},
+      {"sim:prompt=ok\\r\\n\\,\\\\\\x07\\e",
+       {0, 0, 0, "ok\r\n,\\\a\x1b"},
+       "prompt=ok\\r\\n\\,\\\\\\x07\\x1b"},
+      {"sim:prompt=a,prompt=b,", {0, 0, 0, "b"}, "prompt=b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    auto wanted = ParseLineChoice(c.text, {}, &error);
+    ASSERT_TRUE(wanted.has_value()) << error;
+    EXPECT_EQ(wanted->kind, LineKind::kSim);
+    EXPECT_EQ(wanted->sim.fifo, c.want.fifo);
+    EXPECT_DOUBLE_EQ(wanted->sim.char_ms, c.want.char_ms);
+    EXPECT_DOUBLE_EQ(wanted->sim.line_ms, c.want.line_ms);
+    EXPECT_EQ(wanted->sim.prompt, c.want.prompt);
+    EXPECT_EQ(FormatSimOptions(wanted->sim), c.formatted);
+    SimSettings again;
+    ASSERT_TRUE(ParseSimOptions(c.formatted, &again, &error)) << error;
+    EXPECT_EQ(again, wanted->sim);
   }
 }
 
@@ -64,9 +105,32 @@ TEST(ParseLineChoice, RefusesWithOneLine) {
       {"tcp:h:", "tcp port '' must be a number from 1 to 65535"},
       {"exec:", "exec line needs a command (exec:COMMAND)"},
       {"exec:   ", "exec line needs a command (exec:COMMAND)"},
+      {"exec-raw:", "exec line needs a command (exec-raw:COMMAND)"},
       {"ttyUSB0",
        "unknown line 'ttyUSB0' (use sim, pty, a device such as /dev/ttyUSB0, "
-       "tcp:HOST:PORT or exec:COMMAND)"},
+       "tcp:HOST:PORT, exec:COMMAND or exec-raw:COMMAND)"},
+      {"sim:speed=9600", "unknown sim option 'speed' (use fifo, char, line, prompt)"},
+      {"sim:fifo", "sim option 'fifo' needs a value (as in fifo=16)"},
+      {"sim:fifo=-1",
+       "sim option 'fifo=-1': the input buffer is a number of bytes from 0 (unbounded) to "
+       "1048576"},
+      {"sim:fifo=16k",
+       "sim option 'fifo=16k': the input buffer is a number of bytes from 0 (unbounded) to "
+       "1048576"},
+      {"sim:char=fast",
+       "sim option 'char=fast': 'fast' is not a time (use 0.2ms, 200us or 40, which is ms)"},
+      {"sim:char=2min",
+       "sim option 'char=2min': '2min' is not a time (use 0.2ms, 200us or 40, which is ms)"},
+      {"sim:line=-5ms",
+       "sim option 'line=-5ms': '-5ms' is not a time (use 0.2ms, 200us or 40, which is ms)"},
+      {"sim:line=1e3",
+       "sim option 'line=1e3': '1e3' is not a time (use 0.2ms, 200us or 40, which is ms)"},
+      {"sim:line=ms",
+       "sim option 'line=ms': 'ms' is not a time (use 0.2ms, 200us or 40, which is ms)"},
+      {"sim:line=61s", "sim option 'line=61s': at most 60 s"},
+      {"sim:prompt=\\q",
+       "sim option 'prompt=\\q': unknown escape (use \\r \\n \\t \\e \\\\ \\, or \\xHH)"},
+      {"sim:prompt=\\x4", "sim option 'prompt=\\x4': \\x needs two hex digits"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

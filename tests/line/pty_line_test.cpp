@@ -1,13 +1,16 @@
 // pty_line_test.cpp - the pty line against a program-side peer on its slave.
 //
 // Every byte value must pass unchanged both ways (a cooked slave would not); a peer that
-// reads slowly must make writes wait, not lose bytes; a peer may detach and reattach.
+// reads slowly must make writes wait, not lose bytes; a peer may detach and reattach, and the
+// line knows whether one is there.
 #include "line/line.h"
 #include "line/sys_io.h"
 #include "line_test_util.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -120,6 +123,44 @@ TEST(PtyLine, PeerMayDetachAndAttachAgain) {
 
   UniqueFd second(OpenPeer(*line));
   EXPECT_EQ(ReadFromFd(second.get(), 5), Bytes("later"));
+}
+
+TEST(PtyLine, KnowsWhetherAPeerIsAttached) {
+  auto line = OpenPty();
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(line->PeerAttached()) << "the line's own hold on the slave is no peer";
+  {
+    UniqueFd peer(OpenPeer(*line));
+    EXPECT_TRUE(line->PeerAttached());
+    UniqueFd copy(dup(peer.get()));
+    peer.Reset();
+    EXPECT_TRUE(line->PeerAttached()) << "a copy of the descriptor still holds the slave";
+  }
+  EXPECT_FALSE(line->PeerAttached());
+  UniqueFd reader(open(line->AttachPath().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  EXPECT_TRUE(line->PeerAttached());
+  reader.Reset();
+  EXPECT_FALSE(line->PeerAttached());
+}
+
+// Another program opens the slave later, on its own time, and then goes.
+TEST(PtyLine, SeesAPeerProgramThatOpensLate) {
+  auto line = OpenPty();
+  ASSERT_TRUE(line);
+  const std::string script =
+      "sleep 0.2; exec 3<>" + line->AttachPath() + "; printf here >&3; exec sleep 60";
+  pid_t peer = fork();
+  ASSERT_GE(peer, 0);
+  if (peer == 0) {
+    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  EXPECT_FALSE(line->PeerAttached());
+  EXPECT_EQ(ReadFromLine(*line, 4), Bytes("here"));
+  EXPECT_TRUE(line->PeerAttached());
+  kill(peer, SIGKILL);
+  waitpid(peer, nullptr, 0);
+  EXPECT_FALSE(line->PeerAttached());
 }
 
 }  // namespace

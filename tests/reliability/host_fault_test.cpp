@@ -94,7 +94,7 @@ TEST_F(HostFaults, ARemoteThatExitsAfterNBytesEndsTheUploadWithTheLineReported) 
     Settings(row.delay, row.echo);
     const std::string got = dir_ / ("got-" + std::to_string(row.n));
     const std::string command = "head -c " + std::to_string(row.n) + " > '" + got + "'";
-    ChildResult r = Run({"--line", "exec:" + command, "send", file});
+    ChildResult r = Run({"--line", "exec-raw:" + command, "send", file});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     const std::string prefix = "mirravane: line failed after ";

@@ -1,0 +1,147 @@
+// process_groups.cpp - SIGHUP and SIGTERM to each group, a shared grace time, then SIGKILL.
+//
+// Called from destructors and from fatal-signal handlers alike: only system calls (kill,
+// waitpid, open, read, getdents64, clock_gettime, nanosleep), no allocation, and errno is left
+// as it was found. kill(-group, 0) still finds members that died but wait for a reaper that
+// is not us (orphans on their way to init), so /proc decides whether a live one is left.
+#include "line/process_groups.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace mirravane {
+
+namespace {
+
+long NowMs() noexcept {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+void Nap() noexcept {
+  timespec t{0, 5 * 1000 * 1000};
+  nanosleep(&t, nullptr);
+}
+
+// The decimal digits of text as a number; -1 when text is not a decimal number.
+long Number(const char* text, const char* end) noexcept {
+  if (text == end) return -1;
+  long n = 0;
+  for (; text < end; ++text) {
+    if (*text < '0' || *text > '9') return -1;
+    n = n * 10 + (*text - '0');
+  }
+  return n;
+}
+
+// Whether /proc/PID/stat shows a process of group pgid that has not died.
+bool LiveMember(int proc, const char* pid, pid_t pgid) noexcept {
+  char path[32];
+  const std::size_t len = std::strlen(pid);
+  if (len + sizeof "/stat" > sizeof path) return false;
+  std::memcpy(path, pid, len);
+  std::memcpy(path + len, "/stat", sizeof "/stat");
+  int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;  // gone meanwhile
+  char stat[512];
+  ssize_t n = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (n <= 0) return false;
+  stat[n] = '\0';
+  // "PID (comm) S PPID PGRP ...": comm may hold anything, so look after its last ')'.
+  const char* p = std::strrchr(stat, ')');
+  if (p == nullptr || p[1] != ' ' || p[2] == '\0') return false;
+  const char state = p[2];
+  p += 3;
+  for (int field = 0; field < 2; ++field) {  // past " PPID" to " PGRP"
+    if (*p != ' ') return false;
+    const char* start = ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (field == 1) return Number(start, p) == pgid && state != 'Z' && state != 'X';
+  }
+  return false;
+}
+
+// True unless /proc shows no live process in the group; true also when it cannot tell.
+bool GroupHasLiveMember(pid_t pgid) noexcept {
+  int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return true;
+  alignas(dirent64) char buffer[4096];
+  bool live = false;
+  for (ssize_t n; !live && (n = getdents64(proc, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; !live && at < n;) {
+      dirent64 entry;
+      std::memcpy(&entry, buffer + at, std::min<std::size_t>(sizeof entry, n - at));
+      const char* name = buffer + at + offsetof(dirent64, d_name);
+      at += entry.d_reclen;
+      if (Number(name, name + std::strlen(name)) > 0) live = LiveMember(proc, name, pgid);
+    }
+  }
+  close(proc);
+  return live;
+}
+
+void Signal(const ProcessGroup& group, int sig) noexcept {
+  kill(-group.leader, sig);
+  // Before the child's setsid the group does not exist yet; once reaped, the pid is not ours.
+  if (!group.leader_reaped) kill(group.leader, sig);
+}
+
+// Waits until every group is gone or until_ms; true when all are gone.
+bool WaitGone(ProcessGroup* groups, int count, long until_ms) noexcept {
+  for (;;) {
+    bool all = true;
+    for (int i = 0; i < count; ++i) all = ProcessGroupGone(&groups[i]) && all;
+    if (all) return true;
+    if (NowMs() >= until_ms) return false;
+    Nap();
+  }
+}
+
+}  // namespace
+
+bool ProcessGroupGone(ProcessGroup* group) noexcept {
+  if (group->leader <= 0) return true;
+  const int saved = errno;
+  if (!group->leader_reaped) {
+    pid_t r;
+    do r = waitpid(group->leader, nullptr, WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == group->leader || (r < 0 && errno == ECHILD)) group->leader_reaped = true;
+  }
+  bool gone = group->leader_reaped && ((kill(-group->leader, 0) != 0 && errno == ESRCH) ||
+                                       !GroupHasLiveMember(group->leader));
+  errno = saved;
+  return gone;
+}
+
+void EndProcessGroups(ProcessGroup* groups, int count, int grace_ms) noexcept {
+  const int saved = errno;
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    if (ProcessGroupGone(&groups[i])) continue;
+    any = true;
+    Signal(groups[i], SIGHUP);
+    Signal(groups[i], SIGTERM);
+    Signal(groups[i], SIGCONT);
+  }
+  if (any && !WaitGone(groups, count, NowMs() + grace_ms)) {
+    for (int i = 0; i < count; ++i) {
+      if (!ProcessGroupGone(&groups[i])) Signal(groups[i], SIGKILL);
+    }
+    WaitGone(groups, count, NowMs() + grace_ms);  // only for the kernel to finish the kill
+  }
+  errno = saved;
+}
+
+}  // namespace mirravane
