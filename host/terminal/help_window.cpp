@@ -206,9 +206,9 @@ std::vector<StatusPart> HelpWindow::Status() const {
   bool scrolls = lines_ > page_;
   if (scrolls) {
     int last = std::min(lines_, top_ + page_);
-    parts.push_back({std::to_string(top_ + 1) + "-" + std::to_string(last) + " of " +
-                         std::to_string(lines_),
-                     1, false, " "});
+    parts.push_back(
+        {std::to_string(top_ + 1) + "-" + std::to_string(last) + " of " + std::to_string(lines_), 1,
+         false, " "});
   }
   parts.push_back({"Esc or q closes", 0, false, ", "});
   if (scrolls) parts.push_back({"Up Down PgUp PgDn Home End scroll", 2});
