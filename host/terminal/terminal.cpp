@@ -234,6 +234,7 @@ void Terminal::OnWheel(int direction) {
   int page = RemoteRows();
   if (!view_.active()) {
     if (direction > 0) return;  // already at the newest
+    message_.clear();
     view_.Enter(range, page);
   }
   view_.ScrollBy(range, page, direction * kWheelLines);

@@ -162,6 +162,7 @@ void Terminal::ScrollbackView() { EnterScrollback(0); }
 
 void Terminal::EnterScrollback(int lines_up) {
   help_.Close();
+  message_.clear();
   LineRange range = ViewRange();
   view_.Enter(range, RemoteRows());
   if (lines_up > 0) view_.ScrollBy(range, RemoteRows(), -lines_up);

@@ -47,13 +47,24 @@ TEST_F(TerminalTest, ScrollbackKeepsTheNewestTenThousandLinesAndTheViewHoldsStil
   EXPECT_EQ(rows[20], "30000");
   EXPECT_EQ(rows[21], "arrived");
 
-  // Shift-PgUp enters a page up; the wheel is the other way in (tested with the backend).
+  // Shift-PgUp enters a page up.
   tmux.Keys({"S-PageUp"});
   ASSERT_TRUE(tmux.WaitFor("scrollback 9979-10001 of 10023")) << StatusLine(tmux.Screen());
   tmux.Keys({"Escape"});
-  ASSERT_TRUE(tmux.WaitUntil([](const std::string& s) {
-    return StatusLine(s).rfind("exec:", 0) == 0 || StatusLine(s).rfind("connected", 0) == 0;
-  })) << tmux.Screen();
+  auto live = [](const std::string& s) { return StatusLine(s).rfind("scrollback", 0) != 0; };
+  ASSERT_TRUE(tmux.WaitUntil(live)) << tmux.Screen();
+
+  // The wheel (as the pane's terminal reports it: buttons 4 and 5) enters three lines up,
+  // and turned down to the newest lines leaves the view.
+  const std::string wheel_up = "\x1b[M`**", wheel_down = "\x1b[Ma**";
+  tmux.Literal(wheel_up);
+  ASSERT_TRUE(tmux.WaitFor("scrollback 9998-10020 of 10023")) << StatusLine(tmux.Screen());
+  tmux.Literal(wheel_up);
+  ASSERT_TRUE(tmux.WaitFor("scrollback 9995-10017 of 10023")) << StatusLine(tmux.Screen());
+  tmux.Literal(wheel_down);
+  ASSERT_TRUE(tmux.WaitFor("scrollback 9998-10020 of 10023")) << StatusLine(tmux.Screen());
+  tmux.Literal(wheel_down);
+  ASSERT_TRUE(tmux.WaitUntil(live)) << tmux.Screen();
   tmux.Keys({"C-a", "q"});
   ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
 }
