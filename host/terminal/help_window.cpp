@@ -15,42 +15,6 @@ constexpr int kWheelLines = 3;
 
 int Width(std::string_view text) { return os2::tty::TextWidth(text); }
 
-// text in lines of at most width columns, broken at blanks (a word longer than a line is cut).
-std::vector<std::string> Wrap(std::string_view text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  auto flush = [&] {
-    lines.push_back(line);
-    line.clear();
-  };
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(' ', at);
-    std::string_view word = text.substr(at, end == std::string_view::npos ? end : end - at);
-    at = end == std::string_view::npos ? text.size() : end + 1;
-    if (word.empty()) continue;
-    int need = Width(line) + (line.empty() ? 0 : 1) + Width(word);
-    if (need > width && !line.empty()) flush();
-    while (Width(word) > width && width > 0) {  // a word that fits no line
-      std::string piece;
-      std::size_t i = 0;
-      while (i < word.size()) {
-        os2::tty::Utf8Char u = os2::tty::DecodeAt(word, i);
-        if (Width(piece) + std::max(0, os2::tty::CharWidth(u.ch)) > width) break;
-        piece.append(word.substr(i, u.length));
-        i += u.length;
-      }
-      if (i == 0) break;
-      lines.push_back(piece);
-      word = word.substr(i);
-    }
-    if (!line.empty()) line += ' ';
-    line += word;
-  }
-  if (!line.empty() || lines.empty()) flush();
-  return lines;
-}
-
 // One section in a pane of width columns starting at col.
 std::vector<HelpLine> LayoutSection(const HelpSection& section, int col, int width) {
   std::vector<HelpLine> out;
@@ -61,8 +25,8 @@ std::vector<HelpLine> LayoutSection(const HelpSection& section, int col, int wid
   for (const HelpEntry& e : section.entries) {
     int text_col = col + keys + kGap;
     int text_width = std::max(1, width - keys - kGap);
-    std::vector<std::string> key_lines = Wrap(e.keys, keys);
-    std::vector<std::string> text_lines = Wrap(e.text, text_width);
+    std::vector<std::string> key_lines = WrapWords(e.keys, keys);
+    std::vector<std::string> text_lines = WrapWords(e.text, text_width);
     std::size_t n = std::max(key_lines.size(), text_lines.size());
     for (std::size_t i = 0; i < n; ++i) {
       HelpLine line;

@@ -32,4 +32,7 @@ std::string FitStatus(std::span<const StatusPart> parts, int width);
 // path (keeping the first component and as many of the last as fit), else by characters.
 std::string ShortenMiddle(std::string_view text, int width, bool path);
 
+// text in lines of at most width columns, broken at blanks; a word longer than a line is cut.
+std::vector<std::string> WrapWords(std::string_view text, int width);
+
 }  // namespace mirravane

@@ -57,12 +57,15 @@ Terminal::Terminal(HostContext& host, os2::tty::TtyBackend& tty, Line& line, int
 
 bool Terminal::TakeOptions(std::string* error) {
   const CharMaps& maps = host_.options.maps;
-  CharMap input;
-  if (!ParseCharMap(maps.input, &input, error) || !ParseCharMap(maps.output, &output_map_, error))
+  CharMap input, output, echo;
+  if (!ParseCharMap(maps.input, &input, error) || !ParseCharMap(maps.output, &output, error))
     return false;
+  bool ok = maps.echo.empty() ? ParseCharMapList(kDefaultEchoMap, &echo, error)
+                              : ParseCharMap(maps.echo, &echo, error);
   input_map_ = CharMapper(input);
-  if (maps.echo.empty()) return ParseCharMapList(kDefaultEchoMap, &echo_map_, error);
-  return ParseCharMap(maps.echo, &echo_map_, error);
+  output_map_ = CharMapper(output);
+  echo_map_ = CharMapper(echo);
+  return ok;
 }
 
 void Terminal::Install() {
@@ -94,8 +97,8 @@ CommandResult Terminal::Run() {
   Install();
   AddCommands();
   host_.windows.Focus();
-  Status("connected: " + line_.Description() + ". " + EscapeKeyName(escape_.escape()) +
-         " ? for help");
+  Status({PathPart("connected: " + line_.Description(), 0, ""),
+          {EscapeKeyName(escape_.escape()) + " ? for help", 0, false, ". "}});
   PIP_SOCKET& pps = host_.session.socket();
   PIP_PLUG& ppp = host_.plugin.plug();
   CommandResult result{0, ""};
@@ -174,6 +177,8 @@ void Terminal::OnKey(ULONG flags, USHORT ch, USHORT vk) {
       return RunCommand(escape_.command(), false);
     case EscapeKeys::Meaning::kEscape:
       tty_.Invalidate();
+      output_map_.Reset();
+      echo_map_.Reset();
       if (line_open_) SendTyped(std::string(1, static_cast<char>(escape_.escape())));
       return;
     case EscapeKeys::Meaning::kKey:
@@ -244,6 +249,8 @@ void Terminal::OnWheel(int direction) {
 
 void Terminal::TypeToRemote(ULONG flags, USHORT ch, USHORT vk) {
   if (!line_open_) return;
+  output_map_.Reset();
+  echo_map_.Reset();
   typing_ = true;
   int control = ch > 0 && ch < 32 ? ch : 0;
   if ((flags & KC_CTRL) && ch < 128 && std::isalpha(ch)) control = std::tolower(ch) - 'a' + 1;
@@ -271,11 +278,11 @@ void Terminal::TypeToRemote(ULONG flags, USHORT ch, USHORT vk) {
 void Terminal::SendTyped(std::string_view bytes) {
   if (!line_open_ || bytes.empty()) return;
   std::string out;
-  CharMapper(output_map_).Apply(bytes, &out);  // each key is a unit: no CR carried over
+  output_map_.Apply(bytes, &out);
   if (!out.empty()) line_.Write(std::as_bytes(std::span(out.data(), out.size())));
   if (!local_echo_) return;
   std::string echo;
-  CharMapper(echo_map_).Apply(bytes, &echo);
+  echo_map_.Apply(bytes, &echo);
   screen_->Write(echo.data(), echo.size());
   tty_.Invalidate();
 }

@@ -80,7 +80,9 @@ class Terminal {
   void Quit();
   // Asks every window but the frame to cancel (a dialog, a message box, the transfer window).
   void CancelWindows();
+  // A message box, its lines fitted to the screen's width.
   void Message(const std::string& text);
+  int MessageWidth() const;
 
   // --- terminal_paint.cpp: what lies under the windows.
   void Paint(os2::tty::Canvas& canvas);
@@ -107,7 +109,7 @@ class Terminal {
   TriggerMatcher trigger_;
   std::string trigger_text_;
   CharMapper input_map_;
-  CharMap output_map_, echo_map_;
+  CharMapper output_map_, echo_map_;  // reset for each key: a key's bytes are a unit
   bool local_echo_ = false;
   bool hex_view_ = false;
   ScrollView view_;

@@ -4,6 +4,7 @@
 // hint, its line in the help and its action. Commands that open a window run from the loop
 // (the frame's key handler); only those marked in_dialog run while a dialog has the keyboard,
 // since they open nothing (quit cancels the windows and ends the loop once they are gone).
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -132,14 +133,19 @@ void Terminal::Info() {
   message_.clear();
   PIP_PLUG& ppp = host_.plugin.plug();
   const Scrollback& kept = screen_->scrollback();
-  std::ostringstream text;
-  text << plugin_name_ << ": " << FieldText(ppp.PlugDescription, sizeof ppp.PlugDescription)
-       << "\nLine: " << line_.Description() << "\nPlug-in: " << host_.plugin.file()
-       << "\nScrollback: " << kept.size() << " of " << kept.capacity() << " lines kept"
-       << "\nLocal echo: " << (local_echo_ ? "on" : "off");
+  int width = MessageWidth();
+  auto path = [&](const std::string& label, const std::string& name) {
+    return label + ShortenMiddle(name, width - static_cast<int>(label.size()), true);
+  };
   auto maps = [](const CharMap& m) { return m.empty() ? std::string("none") : CharMapText(m); };
-  text << "\nMaps: in " << maps(input_map_.map()) << ", out " << maps(output_map_) << ", echo "
-       << maps(echo_map_);
+  std::ostringstream text;
+  text << plugin_name_ << ": " << FieldText(ppp.PlugDescription, sizeof ppp.PlugDescription) << "\n"
+       << path("Line: ", line_.Description()) << "\n"
+       << path("Plug-in: ", host_.plugin.file()) << "\nScrollback: " << kept.size() << " of "
+       << kept.capacity() << " lines kept"
+       << "\nLocal echo: " << (local_echo_ ? "on" : "off") << "\nMaps: in "
+       << maps(input_map_.map()) << ", out " << maps(output_map_.map()) << ", echo "
+       << maps(echo_map_.map());
   Message(text.str());
   host_.windows.Focus();
   tty_.Invalidate();
@@ -189,8 +195,27 @@ void Terminal::CancelWindows() {
   }
 }
 
+int Terminal::MessageWidth() const {
+  // A message box takes the screen's width less its border and margins.
+  return std::max(20, screen_->cols() - 4);
+}
+
 void Terminal::Message(const std::string& text) {
-  host_.session.services().info_message(text.c_str());
+  if (!host_.session.services().info_message) return;
+  std::string fitted;
+  std::size_t at = 0;
+  for (;;) {  // each line wrapped at word ends to fit the box
+    std::size_t end = text.find('\n', at);
+    std::string_view line =
+        std::string_view(text).substr(at, end == std::string::npos ? end : end - at);
+    for (const std::string& part : WrapWords(line, MessageWidth())) {
+      if (!fitted.empty()) fitted += '\n';
+      fitted += part;
+    }
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  host_.session.services().info_message(fitted.c_str());
 }
 
 }  // namespace mirravane
