@@ -1,4 +1,8 @@
-// char_maps.cpp - the rules' names and the byte-by-byte mapping with its CR LF state.
+// char_maps.cpp - the maps' names and the byte-by-byte mapping with its CR LF state.
+//
+// The mapper remembers only what the last byte was (no CR, a CR that went through, a CR that
+// a rule made a line end of): that is all a CR LF pair needs, so the state survives any split
+// of the input and costs nothing per byte. An empty map copies the bytes as they are.
 #include "terminal/char_maps.h"
 
 namespace mirravane {

@@ -1,4 +1,9 @@
 // dialog_hint.cpp - the focus window's top-level window, and the keys each kind of dialog takes.
+//
+// Asked at every draw of the status line; it reads the window system's focus and parents and
+// nothing else, so it is right whichever dialog opened (the plug-in's, a message box, the
+// file dialog) and however it closed. The hints are ranked so a narrow screen keeps Esc and
+// Enter.
 #include "terminal/dialog_hint.h"
 
 #include <file_dialog_ids.h>

@@ -1,4 +1,8 @@
 // help_window.cpp - laying the help out in panes and columns, painting and scrolling it.
+//
+// The layout is made again at every paint for the width there is: each section is a title,
+// then entries whose key column is as wide as its widest key; two panes take the sections
+// split where the taller pane is shortest. Scrolling clamps to the layout of the last paint.
 #include "terminal/help_window.h"
 
 #include <algorithm>

@@ -1,4 +1,8 @@
 // hex_dump.cpp - the byte ring and the row format.
+//
+// Bytes are numbered from the first that ever arrived; the ring keeps the newest and a row
+// asks for its bytes by number, so a row of bytes that are gone shows blanks there. A write
+// larger than the ring keeps only its end.
 #include "terminal/hex_dump.h"
 
 #include <algorithm>

@@ -1,4 +1,8 @@
 // key_commands.cpp - the command table's hint and the escape key's two-key sequence.
+//
+// After the escape key the next key is read as the letter it would be without Ctrl (control
+// codes 1 to 26), so Ctrl may stay held; the escape key again is sent on, and Esc (or a key
+// that is no letter) ends the sequence without a command.
 #include "terminal/key_commands.h"
 
 #include <cctype>

@@ -1,4 +1,8 @@
 // scroll_view.cpp - clamping, moving and naming the view's place.
+//
+// The top line is kept as an absolute number and clamped only when read, so lines that
+// arrive below never move the view and the oldest line's going moves it only when it was
+// showing that line.
 #include "terminal/scroll_view.h"
 
 #include <algorithm>

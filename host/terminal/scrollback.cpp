@@ -1,4 +1,8 @@
 // scrollback.cpp - the ring of kept lines and its accounting.
+//
+// The ring grows with its lines up to its capacity, then the newest takes the oldest's slot.
+// Each line's text and runs are trimmed to size as they come in, and bytes() adds up what
+// the kept lines hold, so a test can see memory follow the line count.
 #include "terminal/scrollback.h"
 
 #include <utility>

@@ -1,4 +1,8 @@
 // status_line.cpp - dropping parts by rank, shortening paths, measuring in terminal cells.
+//
+// Widths are counted in cells (a wide character takes two), as the canvas draws them. Paths
+// shrink first, each to no less than twelve cells; then the part of the highest rank goes,
+// and the fit starts over from the full texts.
 #include "terminal/status_line.h"
 
 #include <algorithm>

@@ -1,4 +1,7 @@
 // terminal_mode.cpp - the interactive terminal's entry point and the escape key's name.
+//
+// RunTerminal makes the terminal's one object for the run and lets it run; everything the
+// terminal does lives in terminal.cpp and the files beside it.
 #include "terminal/terminal_mode.h"
 
 #include <cctype>

@@ -1,4 +1,8 @@
 // upload_status.cpp - the upload's status parts and their figures' text.
+//
+// The rate is the bytes the line took over the time since the file was opened; the time left
+// follows from it. The file's name comes back to a Linux path through the platform layer's
+// mapping, so the user sees the name they would type.
 #include "terminal/upload_status.h"
 
 #include <climits>
