@@ -24,7 +24,9 @@ namespace {
 
 constexpr int kWheelLines = 3;
 constexpr int kMaxPollMs = 250;
-constexpr std::size_t kMinHexRows = 4096;  // the hex dump keeps at least 64 KiB
+// The hex dump keeps as many 16-byte rows as the scrollback keeps lines, within 64 KiB and
+// 1 MiB of bytes.
+constexpr std::size_t kMinHexRows = 4096, kMaxHexRows = 65536;
 
 int CellRows(os2::present::Size pels) { return static_cast<int>(pels.cy / os2::tty::kCellCy); }
 int CellCols(os2::present::Size pels) { return static_cast<int>(pels.cx / os2::tty::kCellCx); }
@@ -36,8 +38,8 @@ Terminal::Terminal(HostContext& host, os2::tty::TtyBackend& tty, Line& line, int
       tty_(tty),
       line_(line),
       escape_(escape),
-      hex_(std::max<std::size_t>(static_cast<std::size_t>(std::max(0, host.options.scrollback)),
-                                 kMinHexRows) *
+      hex_(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0, host.options.scrollback)),
+                                   kMinHexRows, kMaxHexRows) *
            16),
       local_echo_(host.options.local_echo) {
   os2::present::Size pels = tty.ScreenSize();
