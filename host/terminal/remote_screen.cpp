@@ -1,4 +1,9 @@
 // remote_screen.cpp - libvterm 0.1 behind RemoteScreen.
+//
+// libvterm marks the right half of a wide character with the character -1; it is reported as
+// an empty cell of width 0, and kept out of the scrollback, so the canvas gets the character
+// once with its width. Lines pushed to the scrollback keep what a cell shows (indexed colours,
+// bold, underline, reverse); direct colours show in the default colour, here as on the screen.
 #include "terminal/remote_screen.h"
 
 #include <os2.h>
@@ -22,7 +27,104 @@ int ColorIndex(const VTermColor& c, bool fg) {
   return -1;  // direct colours are shown in the default colour
 }
 
+VTermColor ColorOf(int index, bool fg) {
+  VTermColor c;
+  if (index >= 0 && index <= 255) {
+    vterm_color_indexed(&c, static_cast<std::uint8_t>(index));
+  } else {
+    vterm_color_rgb(&c, 0, 0, 0);
+    c.type |= fg ? VTERM_COLOR_DEFAULT_FG : VTERM_COLOR_DEFAULT_BG;
+  }
+  return c;
+}
+
+constexpr std::uint32_t kRightHalf = 0xFFFFFFFF;
+
+ScreenCell FromVterm(const VTermScreenCell& cell) {
+  ScreenCell out;
+  if (cell.chars[0] == kRightHalf) {
+    out.text.clear();
+    out.width = 0;
+    return out;
+  }
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+    out.text += os2::tty::EncodeUtf8(cell.chars[i]);
+  if (out.text.empty()) out.text = " ";
+  out.width = cell.width;
+  out.bold = cell.attrs.bold;
+  out.underline = cell.attrs.underline != 0;
+  out.reverse = cell.attrs.reverse;
+  out.fg = ColorIndex(cell.fg, true);
+  out.bg = ColorIndex(cell.bg, false);
+  return out;
+}
+
+StoredLine StoreLine(int cols, const VTermScreenCell* cells) {
+  StoredLine line;
+  os2::tty::Attr current;
+  std::size_t kept = 0;  // text up to the last cell that shows something
+  for (int col = 0; col < cols; ++col) {
+    ScreenCell cell = FromVterm(cells[col]);
+    if (cell.width == 0) continue;
+    os2::tty::Attr attr = CanvasAttr(cell);
+    if (attr != current) {
+      line.runs.push_back({static_cast<std::uint32_t>(line.text.size()), attr});
+      current = attr;
+    }
+    line.text += cell.text;
+    if (cell.text != " " || attr != os2::tty::Attr{}) kept = line.text.size();
+  }
+  line.text.resize(kept);
+  while (!line.runs.empty() && line.runs.back().offset >= kept) line.runs.pop_back();
+  return line;
+}
+
+// The cells of a kept line, for libvterm to put back on the screen.
+void RestoreLine(const StoredLine& line, int cols, VTermScreenCell* cells) {
+  for (int col = 0; col < cols; ++col) {
+    cells[col] = VTermScreenCell{};
+    cells[col].width = 1;
+    cells[col].fg = ColorOf(-1, true);
+    cells[col].bg = ColorOf(-1, false);
+  }
+  std::size_t run = 0;
+  os2::tty::Attr attr;
+  int col = -1;
+  int marks = 1;
+  for (std::size_t at = 0; at < line.text.size();) {
+    while (run < line.runs.size() && line.runs[run].offset <= at) attr = line.runs[run++].attr;
+    os2::tty::Utf8Char u = os2::tty::DecodeAt(line.text, at);
+    at += u.length;
+    int width = os2::tty::CharWidth(u.ch);
+    if (width == 0 && col >= 0) {  // a combining mark joins the cell before it
+      if (marks < VTERM_MAX_CHARS_PER_CELL - 1) cells[col].chars[marks++] = u.ch;
+      continue;
+    }
+    col = col < 0 ? 0 : col + cells[col].width;
+    if (col >= cols) break;
+    VTermScreenCell& cell = cells[col];
+    cell.chars[0] = u.ch;
+    marks = 1;
+    cell.width = static_cast<char>(width == 2 && col + 1 < cols ? 2 : 1);
+    cell.attrs.bold = (attr.flags & os2::tty::Attr::kBold) != 0;
+    cell.attrs.underline = (attr.flags & os2::tty::Attr::kUnderline) != 0 ? 1 : 0;
+    cell.attrs.reverse = (attr.flags & os2::tty::Attr::kReverse) != 0;
+    cell.fg = ColorOf(attr.fg, true);
+    cell.bg = ColorOf(attr.bg, false);
+  }
+}
+
 }  // namespace
+
+os2::tty::Attr CanvasAttr(const ScreenCell& cell) {
+  os2::tty::Attr attr;
+  attr.fg = static_cast<std::int16_t>(cell.fg);
+  attr.bg = static_cast<std::int16_t>(cell.bg);
+  if (cell.bold) attr.flags |= os2::tty::Attr::kBold;
+  if (cell.underline) attr.flags |= os2::tty::Attr::kUnderline;
+  if (cell.reverse) attr.flags |= os2::tty::Attr::kReverse;
+  return attr;
+}
 
 // libvterm's callbacks, with the screen as their user pointer.
 struct RemoteScreenCallbacks {
@@ -34,9 +136,22 @@ struct RemoteScreenCallbacks {
     static_cast<RemoteScreen*>(user)->damaged_ = true;
     return 1;
   }
+  static int OnPushLine(int cols, const VTermScreenCell* cells, void* user) {
+    auto* self = static_cast<RemoteScreen*>(user);
+    self->scrollback_.Push(StoreLine(cols, cells));
+    return 1;
+  }
+  static int OnPopLine(int cols, VTermScreenCell* cells, void* user) {
+    auto* self = static_cast<RemoteScreen*>(user);
+    StoredLine line;
+    if (!self->scrollback_.PopNewest(&line)) return 0;
+    RestoreLine(line, cols, cells);
+    return 1;
+  }
 };
 
-RemoteScreen::RemoteScreen(int rows, int cols) : rows_(rows), cols_(cols) {
+RemoteScreen::RemoteScreen(int rows, int cols, std::size_t scrollback_lines)
+    : rows_(rows), cols_(cols), scrollback_(scrollback_lines) {
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &RemoteScreenCallbacks::OnOutput, this);
@@ -47,8 +162,8 @@ RemoteScreen::RemoteScreen(int rows, int cols) : rows_(rows), cols_(cols) {
                                                  nullptr,
                                                  nullptr,
                                                  nullptr,
-                                                 nullptr,
-                                                 nullptr};
+                                                 &RemoteScreenCallbacks::OnPushLine,
+                                                 &RemoteScreenCallbacks::OnPopLine};
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
@@ -71,20 +186,10 @@ void RemoteScreen::Resize(int rows, int cols) {
 }
 
 ScreenCell RemoteScreen::Cell(int row, int col) const {
-  ScreenCell out;
   VTermScreenCell cell;
   VTermPos pos{row, col};
-  if (!vterm_screen_get_cell(screen_, pos, &cell)) return out;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-    out.text += os2::tty::EncodeUtf8(cell.chars[i]);
-  if (out.text.empty() && cell.width > 0) out.text = " ";
-  out.width = cell.width;
-  out.bold = cell.attrs.bold;
-  out.underline = cell.attrs.underline != 0;
-  out.reverse = cell.attrs.reverse;
-  out.fg = ColorIndex(cell.fg, true);
-  out.bg = ColorIndex(cell.bg, false);
-  return out;
+  if (!vterm_screen_get_cell(screen_, pos, &cell)) return ScreenCell{};
+  return FromVterm(cell);
 }
 
 void RemoteScreen::CursorPos(int* row, int* col) const {

@@ -2,15 +2,21 @@
 //
 // Everything the line delivers (and what a plug-in echoes through ioConPutChar) is fed in as
 // terminal output; escape sequences, colours and cursor movement are honoured, and the result
-// is read back cell by cell by whoever draws it. Keys the user types are encoded here too, the
-// way the remote's terminal type expects them (arrows as escape sequences). Terminal answers
-// (cursor position reports) come out through the reply callback, to go back on the line.
+// is read back cell by cell by whoever draws it. Lines that scroll off the top of the main
+// screen go to the scrollback (the alternate screen of full-screen programs keeps none), and
+// come back when the screen grows taller. Keys the user types are encoded here too, the way
+// the remote's terminal type expects them (arrows as escape sequences). Terminal answers
+// (cursor position reports) and encoded keys come out through the reply callback.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include <tty_canvas.h>
+
+#include "terminal/scrollback.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -24,9 +30,13 @@ struct ScreenCell {
   int fg = -1, bg = -1;  // palette index 0..255, -1 for the default colour
 };
 
+// A cell's attributes as the canvas takes them.
+os2::tty::Attr CanvasAttr(const ScreenCell& cell);
+
 class RemoteScreen {
  public:
-  RemoteScreen(int rows, int cols);
+  // scrollback_lines: how many lines that scroll off the top are kept (0: none).
+  RemoteScreen(int rows, int cols, std::size_t scrollback_lines = 0);
   ~RemoteScreen();
   RemoteScreen(const RemoteScreen&) = delete;
   RemoteScreen& operator=(const RemoteScreen&) = delete;
@@ -40,6 +50,7 @@ class RemoteScreen {
   void CursorPos(int* row, int* col) const;
   // A row's text with trailing blanks removed (for tests and captures).
   std::string RowText(int row) const;
+  const Scrollback& scrollback() const { return scrollback_; }
 
   // Bytes the terminal sends back to the remote (answers to queries, encoded keys).
   void set_reply(std::function<void(const char*, std::size_t)> reply) { reply_ = std::move(reply); }
@@ -57,6 +68,7 @@ class RemoteScreen {
   VTermScreen* screen_ = nullptr;
   int rows_, cols_;
   bool damaged_ = true;
+  Scrollback scrollback_;
   std::function<void(const char*, std::size_t)> reply_;
 };
 

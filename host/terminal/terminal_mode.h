@@ -1,10 +1,9 @@
 // terminal_mode.h - the interactive terminal: the remote's screen, keys to the line, and the
-// plug-in's commands behind an escape key.
+// plug-in's and the terminal's commands behind an escape key.
 //
-// One thread runs everything: a poll over the line and the terminal, the line's bytes into the
-// remote screen (watching for the plug-in's automatic-upload sequence), the window system's
-// input and messages, and a paced redraw. Keys that no dialog takes reach the host's frame and
-// go to the line, except the escape key (Ctrl-A unless changed) and the command after it.
+// RunTerminal takes the screen, the scrollback, the maps and local echo from the resolved
+// Options (scrollback, maps, local_echo) and runs until the user quits (Ctrl-A q, also from a
+// dialog). Keys that no dialog takes go to the line; bytes from the line go to the screen.
 // During an upload the plug-in owns the line: it reads received bytes through the host's
 // services and echoes them onto the same remote screen.
 #pragma once

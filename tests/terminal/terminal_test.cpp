@@ -1,50 +1,9 @@
 // terminal_test.cpp - the interactive terminal as a user meets it: in tmux, with keys, against
 // the built-in device and programs run as the remote side.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include "tmux_session.h"
+#include "terminal_fixture.h"
 
 namespace terminaltest {
 namespace {
-
-class TerminalTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/mirravane-tty-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  // The program in the pane, then the terminal's state once it has quit.
-  std::string Command(const std::string& args) {
-    return "cd " + dir_ + " && USER_INI=" + dir_ + "/user.ini " + MIRRAVANE_BIN_DIR +
-           "/mirravane " + args +
-           "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon";
-  }
-  std::string Profile() {
-    std::ifstream in(dir_ + "/user.ini");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir_;
-};
-
-// Which row of the screen shows `text`, -1 when none.
-int RowOf(const std::string& screen, const std::string& text) {
-  std::istringstream in(screen);
-  std::string line;
-  for (int row = 0; std::getline(in, line); ++row)
-    if (line.find(text) != std::string::npos) return row;
-  return -1;
-}
 
 TEST_F(TerminalTest, OptionsDialogStoresTheNewDelay) {
   TmuxSession tmux(Command(""));

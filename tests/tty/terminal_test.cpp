@@ -185,6 +185,43 @@ TEST_F(TtyTerminalTest, MouseClickAndResize) {
   EXPECT_EQ(backend_->Snapshot().rows(), 30);
 }
 
+TEST_F(TtyTerminalTest, WheelTurnsGoToTheirHandlerAndMakeNoEvent) {
+  std::vector<std::pair<int, int>> turns;  // (row, direction)
+  backend_->SetWheelHandler(
+      [&](int row, int, int direction) { turns.emplace_back(row, direction); });
+  // Wheel up and down over row 3 (SGR mouse reports: buttons 64 and 65), then a key.
+  Type("\x1b[<64;11;4M\x1b[<65;11;4M\x1b[<64;2;7Mk");
+  InputEvent e = Next();
+  EXPECT_EQ(e.type, InputEvent::Type::kKey);
+  EXPECT_EQ(e.ch, 'k') << "the turns themselves are no events";
+  EXPECT_EQ(turns, (std::vector<std::pair<int, int>>{{3, -1}, {3, 1}, {6, -1}}));
+}
+
+TEST_F(TtyTerminalTest, TheKeyFilterSeesKeysFirstAndKeepsWhatItTakes) {
+  std::string seen;
+  backend_->SetKeyFilter([&](const InputEvent& k) {
+    seen += static_cast<char>(k.ch);
+    return k.ch == 0x01;  // keeps Ctrl-A from the window system
+  });
+  Type("a\001b");
+  EXPECT_EQ(Next().ch, 'a');
+  EXPECT_EQ(Next().ch, 'b') << "Ctrl-A was kept";
+  EXPECT_EQ(seen, "a\001b");
+
+  // A kept key ends a wait, so a modal loop looks at what the filter may have posted.
+  Type("\x01");
+  InputEvent e;
+  auto until = std::chrono::steady_clock::now() + kDeadline;
+  WaitResult r = WaitResult::kTimeout;
+  while (seen.size() < 4 && std::chrono::steady_clock::now() < until)
+    r = backend_->WaitInput(&e, 20000);
+  EXPECT_EQ(seen.size(), 4u);
+  EXPECT_EQ(r, WaitResult::kTimeout);
+  backend_->SetKeyFilter(nullptr);
+  Type("\x01");
+  EXPECT_EQ(Next().ch, 0x01);
+}
+
 TEST_F(TtyTerminalTest, DrawsWindowsOverThePainterAndSendsOnlyChanges) {
   FakeTree tree;
   auto f = Win(os2::present::Kind::kFrame, "Grüße", 80, 200, 160, 64);

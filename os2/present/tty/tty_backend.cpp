@@ -102,6 +102,16 @@ void TtyBackend::SetResizeHandler(ResizeHandler handler) {
   on_resize_ = std::move(handler);
 }
 
+void TtyBackend::SetKeyFilter(KeyFilter filter) {
+  std::lock_guard lock(mutex_);
+  key_filter_ = std::move(filter);
+}
+
+void TtyBackend::SetWheelHandler(WheelHandler handler) {
+  std::lock_guard lock(mutex_);
+  on_wheel_ = std::move(handler);
+}
+
 int TtyBackend::InputFd() const { return input_fd_.load(); }
 
 bool TtyBackend::Flush() {
@@ -157,15 +167,49 @@ void TtyBackend::DrainWakePipe() {
 }
 
 bool TtyBackend::PollInput(present::InputEvent* event) {
-  bool resized = false, got = false;
+  present::InputEvent e;
+  if (!NextUnfiltered(&e)) return false;
+  if (event != nullptr) *event = e;
+  return true;
+}
+
+bool TtyBackend::NextUnfiltered(present::InputEvent* event) {
+  for (;;) {
+    bool resized = false, got = false;
+    std::vector<WheelTurn> turns;
+    {
+      std::lock_guard lock(mutex_);
+      RedrawIfDueLocked();
+      if (queue_.empty()) resized = ReadLocked();
+      got = TakeEvent(event);
+      turns.swap(wheel_turns_);
+    }
+    NotifyResize(resized);
+    NotifyWheel(std::move(turns));
+    if (!got) return false;
+    if (!Filtered(*event)) return true;
+  }
+}
+
+bool TtyBackend::Filtered(const present::InputEvent& event) {
+  if (event.type != present::InputEvent::Type::kKey) return false;
+  KeyFilter filter;
   {
     std::lock_guard lock(mutex_);
-    RedrawIfDueLocked();
-    if (queue_.empty()) resized = ReadLocked();
-    got = TakeEvent(event);
+    filter = key_filter_;
   }
-  NotifyResize(resized);
-  return got;
+  return filter && filter(event);
+}
+
+void TtyBackend::NotifyWheel(std::vector<WheelTurn> turns) {
+  if (turns.empty()) return;
+  WheelHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = on_wheel_;
+  }
+  if (!handler) return;
+  for (const WheelTurn& t : turns) handler(t.row, t.col, t.direction);
 }
 
 present::WaitResult TtyBackend::WaitInput(present::InputEvent* event, int timeout_ms) {
@@ -175,15 +219,23 @@ present::WaitResult TtyBackend::WaitInput(present::InputEvent* event, int timeou
   for (;;) {
     bool resized = false, got = false;
     int fd = -1;
+    present::InputEvent e;
+    std::vector<WheelTurn> turns;
     {
       std::lock_guard lock(mutex_);
       RedrawIfDueLocked();
       if (queue_.empty()) resized = ReadLocked();
-      got = TakeEvent(event);
+      got = TakeEvent(&e);
+      turns.swap(wheel_turns_);
       if (terminal_) fd = terminal_->input_fd();
     }
     NotifyResize(resized);
-    if (got) return present::WaitResult::kEvent;
+    NotifyWheel(std::move(turns));
+    if (got && Filtered(e)) return present::WaitResult::kTimeout;
+    if (got) {
+      if (event != nullptr) *event = e;
+      return present::WaitResult::kEvent;
+    }
     if (fd < 0 || hung_up) return present::WaitResult::kClosed;
     if (wake_requested_.exchange(false)) return present::WaitResult::kTimeout;
 
@@ -246,6 +298,9 @@ bool TtyBackend::ReadLocked() {
   context.resized = [this, &resized] {
     resized = true;
     return HandleResizeLocked();
+  };
+  context.wheel = [this](int row, int col, int direction) {
+    wheel_turns_.push_back({row, col, direction});
   };
   if (terminal_) context.backspace = terminal_->backspace();
   std::vector<present::InputEvent> events;

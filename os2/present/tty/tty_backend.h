@@ -2,10 +2,12 @@
 //
 // The window system drives it through present::Backend; the host adds a painter for what lies
 // under the windows (the remote's screen, a status line), the terminal's descriptor for its own
-// poll loop and a Flush per loop pass. Changes only mark the screen dirty; drawing happens in
-// PollInput, WaitInput and Flush, at most ~60 times a second, from a cell grid into ncurses.
-// Invalidate, ScreenSize, Wake and RestoreTerminal never take a lock (the window system calls
-// the first two under its own); the painter must never call back into the backend.
+// poll loop and a Flush per loop pass, a filter that sees every key before the window system
+// (so the host's command key works while a dialog has the focus) and a handler for the mouse
+// wheel, which the window system has no use for. Changes only mark the screen dirty; drawing
+// happens in PollInput, WaitInput and Flush, at most ~60 times a second, from a cell grid into
+// ncurses. Invalidate, ScreenSize, Wake, theme and RestoreTerminal never take a lock (the
+// window system calls the first two under its own); the painter must call nothing else here.
 #pragma once
 
 #include <os2.h>
@@ -42,6 +44,10 @@ class TtyBackend final : public present::Backend {
   };
   using Painter = std::function<void(Canvas&)>;
   using ResizeHandler = std::function<void(present::Size pels)>;
+  // True keeps the key from the window system.
+  using KeyFilter = std::function<bool(const present::InputEvent&)>;
+  // A turn of the wheel over a cell: direction -1 up (away from the user), +1 down.
+  using WheelHandler = std::function<void(int row, int col, int direction)>;
 
   TtyBackend();
   explicit TtyBackend(Options options);
@@ -72,6 +78,15 @@ class TtyBackend final : public present::Backend {
   // Called when the terminal's size changed, before the resize event is delivered and before
   // the next redraw (the host resizes its frame here; the window system moves nothing).
   void SetResizeHandler(ResizeHandler handler);
+  // Sees every key event before the window system gets it, on the thread that reads input,
+  // without the backend's lock (it may call the window system, e.g. to post a message). A key
+  // it keeps ends a WaitInput in progress as a time-out, so a modal loop looks at its queue.
+  void SetKeyFilter(KeyFilter filter);
+  // Called for each wheel turn, on the thread that reads input, without the backend's lock.
+  void SetWheelHandler(WheelHandler handler);
+  // The look in use (chosen by Start from the terminal's colours). Takes no lock: the
+  // painter may read it.
+  const Theme& theme() const { return renderer_.theme(); }
   // The descriptor to poll for terminal input (-1 when not started). Drain PollInput until it
   // returns false before polling it: the terminal library may hold input already read.
   // POLLHUP or POLLERR on it means the terminal is gone (WaitInput then reports kClosed).
@@ -112,6 +127,14 @@ class TtyBackend final : public present::Backend {
   present::InputEvent ClickLocked(int row, int col) const;
   present::Size HandleResizeLocked();
   void NotifyResize(bool resized);
+  // Takes the next event not kept by the filter; false when none is ready. Runs the read
+  // under the lock, the resize and wheel handlers and the filter without it.
+  bool NextUnfiltered(present::InputEvent* event);
+  bool Filtered(const present::InputEvent& event);
+  struct WheelTurn {
+    int row, col, direction;
+  };
+  void NotifyWheel(std::vector<WheelTurn> turns);
   void SignalWake() noexcept;
   void DrainWakePipe();
 
@@ -132,6 +155,9 @@ class TtyBackend final : public present::Backend {
   std::vector<DrawnWindow> drawn_;
   Painter painter_;
   ResizeHandler on_resize_;
+  KeyFilter key_filter_;
+  WheelHandler on_wheel_;
+  std::vector<WheelTurn> wheel_turns_;  // read, not yet handed to on_wheel_
   std::atomic<HWND> host_{NULLHANDLE};
   std::deque<present::InputEvent> queue_;
   std::deque<RawKey> injected_;

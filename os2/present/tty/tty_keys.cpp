@@ -157,7 +157,11 @@ void DecodeOne(const RawKey& key, ULONG mods, const DecodeContext& context,
       DecodeCode(key, mods, context, out);
       break;
     case RawKey::Kind::kMouse:
-      if (key.press && context.click) out->push_back(context.click(key.row, key.col));
+      if (key.wheel != 0) {
+        if (context.wheel) context.wheel(key.row, key.col, key.wheel);
+      } else if (key.press && context.click) {
+        out->push_back(context.click(key.row, key.col));
+      }
       break;
     case RawKey::Kind::kResize:
       if (context.resized) {

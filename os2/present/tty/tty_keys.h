@@ -24,15 +24,19 @@ struct RawKey {
   int row = 0;             // kMouse: the cell
   int col = 0;
   bool press = false;  // kMouse: button 1 went down (or clicked)
+  int wheel = 0;       // kMouse: -1 the wheel turned up (away from the user), +1 down
 
-  static RawKey Char(std::uint32_t ch) { return {Kind::kChar, ch, {}, 0, 0, false}; }
+  static RawKey Char(std::uint32_t ch) { return {Kind::kChar, ch, {}, 0, 0, false, 0}; }
   static RawKey Code(int code, std::string name = {}) {
-    return {Kind::kCode, static_cast<std::uint32_t>(code), std::move(name), 0, 0, false};
+    return {Kind::kCode, static_cast<std::uint32_t>(code), std::move(name), 0, 0, false, 0};
   }
   static RawKey Mouse(int row, int col, bool press) {
-    return {Kind::kMouse, 0, {}, row, col, press};
+    return {Kind::kMouse, 0, {}, row, col, press, 0};
   }
-  static RawKey Resize() { return {Kind::kResize, 0, {}, 0, 0, false}; }
+  static RawKey Wheel(int row, int col, int direction) {
+    return {Kind::kMouse, 0, {}, row, col, false, direction < 0 ? -1 : 1};
+  }
+  static RawKey Resize() { return {Kind::kResize, 0, {}, 0, 0, false, 0}; }
 };
 
 struct DecodeContext {
@@ -40,6 +44,9 @@ struct DecodeContext {
   std::function<present::InputEvent(int row, int col)> click;
   // Called for a resize; returns the new screen size in pels.
   std::function<present::Size()> resized;
+  // Called for a turn of the mouse wheel over a cell (-1 up, +1 down); it makes no event,
+  // since the window system has nothing that scrolls.
+  std::function<void(int row, int col, int direction)> wheel;
   // The byte the terminal's Backspace key sends (its terminfo kbs), kept in the event.
   std::uint8_t backspace = 0x7F;
 };
@@ -52,7 +59,7 @@ struct DecodeContext {
 // one event per byte (window texts are UTF-8 bytes). Arrows, Home, End, PgUp, PgDn, Insert and
 // Delete are virtual keys, with KC_SHIFT / KC_CTRL / KC_ALT when the terminal reports them
 // modified. Keys without a virtual key (function keys) are dropped. A button-1 press is a
-// click; a resize is a resize event with the new size.
+// click; a wheel turn goes to context.wheel; a resize is a resize event with the new size.
 void DecodeKeys(std::span<const RawKey> keys, const DecodeContext& context,
                 std::vector<present::InputEvent>* out);
 

@@ -24,6 +24,9 @@ namespace {
 
 constexpr mmask_t kPressMask =
     BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED;
+// Terminals report the wheel as presses of buttons 4 (up) and 5 (down).
+constexpr mmask_t kWheelUpMask = BUTTON4_PRESSED;
+constexpr mmask_t kWheelDownMask = BUTTON5_PRESSED;
 // Turns off the xterm mouse modes ncurses may have enabled.
 constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
 
@@ -94,7 +97,7 @@ std::unique_ptr<Terminal> Terminal::Open(const TerminalOptions& options, std::st
     t->colours_ = COLORS;
   }
   if (options.mouse) {
-    mousemask(kPressMask | BUTTON1_RELEASED, nullptr);
+    mousemask(kPressMask | BUTTON1_RELEASED | kWheelUpMask | kWheelDownMask, nullptr);
     mouseinterval(0);
   }
   t->cursor_state_ = curs_set(0) == ERR ? -1 : 0;
@@ -164,6 +167,8 @@ std::optional<RawKey> Terminal::Read() {
   if (code == KEY_MOUSE) {
     MEVENT ev{};
     if (getmouse(&ev) != OK) return RawKey::Code(0);  // decodes to nothing
+    if (ev.bstate & kWheelUpMask) return RawKey::Wheel(ev.y, ev.x, -1);
+    if (ev.bstate & kWheelDownMask) return RawKey::Wheel(ev.y, ev.x, 1);
     return RawKey::Mouse(ev.y, ev.x, (ev.bstate & kPressMask) != 0);
   }
   std::string name;

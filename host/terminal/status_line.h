@@ -1,0 +1,38 @@
+// status_line.h - one line of text that fits the screen's width, the most important part first.
+//
+// A status line is made of parts, each with a rank: 0 is what must stay (the state), higher
+// ranks go first when the line is too narrow (counts, then the rest). Before any part goes, a
+// part that is a path is shortened in the middle at its separators ("/home/…/examples/up.txt"),
+// down to its last component, and only then cut in the middle. Parts never break mid-word: a
+// part shows whole, shortened as a path, or not at all; only a rank-0 part too wide for the
+// screen by itself is cut, at a word's end where there is one, with "…".
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirravane {
+
+struct StatusPart {
+  std::string text;
+  int rank = 0;
+  bool path = false;             // may be shortened in the middle
+  std::string separator = "  ";  // before the part, when another part precedes it
+};
+
+// A part that is one path (or a device's name), ranked.
+StatusPart PathPart(std::string text, int rank, std::string separator = "  ");
+
+// The parts that fit in width columns, joined, at most width columns wide.
+std::string FitStatus(std::span<const StatusPart> parts, int width);
+
+// text in at most width columns, shortened in the middle with "…": at the '/' separators when
+// path (keeping the first component and as many of the last as fit), else by characters.
+std::string ShortenMiddle(std::string_view text, int width, bool path);
+
+// text in lines of at most width columns, broken at blanks; a word longer than a line is cut.
+std::vector<std::string> WrapWords(std::string_view text, int width);
+
+}  // namespace mirravane
