@@ -13,7 +13,7 @@ bool Gone(TmuxSession& tmux, const std::string& text) {
 
 TEST_F(TerminalTest, CommandsWorkWithCtrlHeldAndCtrlKeysGoToTheRemote) {
   std::string remote = Script("remote.sh", "cat > got\n");
-  TmuxSession tmux(Command("--line exec:" + remote), 80, 24);
+  TmuxSession tmux(Command("--line exec-raw:" + remote), 80, 24);
   ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
   tmux.Keys({"C-a", "C-s"});
   ASSERT_TRUE(tmux.WaitFor("File to send")) << tmux.Screen();

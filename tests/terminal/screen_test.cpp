@@ -73,7 +73,7 @@ TEST_F(TerminalTest, HexViewShowsWhatArrivesAndTheScreenKeepsUpMeanwhile) {
   std::string remote = Script("remote.sh",
                               "printf 'AB\\001\\r\\n'\nwhile [ ! -e go ]; do sleep 0.05; done\n"
                               "printf 'later\\r\\n'\ncat\n");
-  TmuxSession tmux(Command("--line exec:" + remote), 80, 24);
+  TmuxSession tmux(Command("--line exec-raw:" + remote), 80, 24);
   ASSERT_TRUE(tmux.WaitFor("AB")) << tmux.Screen();
   tmux.Keys({"C-a", "x"});
   ASSERT_TRUE(tmux.WaitFor("00000000  41 42 01 0d 0a")) << tmux.Screen();
@@ -103,7 +103,7 @@ TEST_F(TerminalTest, EnterAndBackspaceAsTheOutputMapSays) {
     SCOPED_TRACE(c.omap);
     std::filesystem::remove(dir_ + "/got");
     std::string remote = Script("remote.sh", "cat > got\n");
-    TmuxSession tmux(Command(std::string(c.omap) + " --line exec:" + remote), 80, 24);
+    TmuxSession tmux(Command(std::string(c.omap) + " --line exec-raw:" + remote), 80, 24);
     ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
     tmux.Literal("a");
     tmux.Keys({"Enter", "BSpace"});
@@ -115,7 +115,7 @@ TEST_F(TerminalTest, EnterAndBackspaceAsTheOutputMapSays) {
 
 TEST_F(TerminalTest, LocalEchoShowsWhatIsTypedAndCtrlAETogglesIt) {
   std::string remote = Script("remote.sh", "cat > got\n");  // a remote that echoes nothing
-  TmuxSession tmux(Command("--echo --line exec:" + remote), 80, 24);
+  TmuxSession tmux(Command("--echo --line exec-raw:" + remote), 80, 24);
   ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
   tmux.Literal("hello");
   tmux.Keys({"Enter"});
