@@ -14,6 +14,7 @@
 #include <tty_backend.h>
 
 #include "cli/cli.h"
+#include "cli/port_list.h"
 #include "batch/commands.h"
 #include "line/line.h"
 #include "plugins/plugin.h"
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
   if (!ParseCommandLine(argc, argv, &options, &error)) return Fail(error, 2);
   if (options.help) {
     std::cout << UsageText();
+    return 0;
+  }
+  if (options.list_ports) {
+    PrintSerialPorts(std::cout, ListSerialPorts());
     return 0;
   }
   if (options.version) {

@@ -60,8 +60,14 @@ struct Options {
   bool version = false;
 };
 
-// Parses argv; on error returns false with a one-line message.
+// Parses argv over the configuration file (ConfigFilePath() in cli/config_file.h); on error
+// returns false with a one-line message, which main reports with exit status 2. --help,
+// --version and --list read no file: they work whatever the file holds.
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error);
+
+// The same over the configuration file at config_path ("" for none).
+bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Options* options,
+                      std::string* error);
 
 // The --help text.
 std::string UsageText();
