@@ -54,8 +54,10 @@ F EntryCast(PFN pfn) {
 }  // namespace
 
 std::string PluginFolder() {
+  if (const char* chosen = std::getenv("MIRRAVANE_PLUGIN_DIR"); chosen != nullptr && *chosen)
+    return chosen;
   std::string folder = ProgramFolder();
-  return folder.empty() ? "" : folder + "/../lib/mirravane";
+  return folder.empty() ? "" : folder + "/" MIRRAVANE_PLUGIN_RELDIR;
 }
 
 Plugin::~Plugin() {

@@ -42,7 +42,8 @@ inline std::string FieldText(const char* field, std::size_t size) {
   return std::string(field, n);
 }
 
-// The folder the host looks in for plug-ins: <folder of the program>/../lib/mirravane.
+// The folder the host looks in for plug-ins: $MIRRAVANE_PLUGIN_DIR when set, else
+// lib/mirravane/plugins beside the program's bin/ (the same in the build tree).
 std::string PluginFolder();
 
 }  // namespace mirravane

@@ -48,7 +48,7 @@ TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
       {{"--pip"}, "mirravane: --pip needs a value (PATH|NAME)\n"},
       {{"--pip", "/nonexistent/pip.so", "info"},
        "mirravane: plug-in /nonexistent/pip.so: No such file or directory\n"},
-      {{"--pip", std::string(MIRRAVANE_PLUGIN_DIR) + "/../../tests/host/badpip.so", "info"},
+      {{"--pip", std::string(MIRRAVANE_TEST_PIP_DIR) + "/badpip.so", "info"},
        "no entry point pipCustom (ordinal 1)\n"},
   };
   for (const Row& row : rows) {
