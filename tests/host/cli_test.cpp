@@ -50,6 +50,7 @@ TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
        "mirravane: plug-in /nonexistent/pip.so: No such file or directory\n"},
       {{"--pip", std::string(MIRRAVANE_TEST_PIP_DIR) + "/badpip.so", "info"},
        "no entry point pipCustom (ordinal 1)\n"},
+      {{"--pip", "zmodem", "info"}, "mirravane: no plug-in named 'zmodem' (there are ASCII"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args[0]);
@@ -89,6 +90,7 @@ TEST(Cli, ExitStatusSaysWhoseFaultItIs) {
       {{"--help"}, {broken_config}, 0, ""},
       {{"--version"}, {broken_config}, 0, ""},
       {{"--list"}, {broken_config}, 0, ""},
+      {{"plugins"}, {}, 0, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args[0]);
@@ -98,6 +100,14 @@ TEST(Cli, ExitStatusSaysWhoseFaultItIs) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), row.err.empty() ? 0 : 1) << r.err;
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(Cli, VersionNamesTheProgramAndEveryPlugin) {
+  Result r = RunHost({"--version"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "mirravane 0.2.0");
+  EXPECT_NE(r.out.find("\nplug-in ASCII (module PIPASCII, interface 0x30)\n"), std::string::npos)
+      << r.out;
 }
 
 TEST(Cli, ListShowsTheSerialPortsOrSaysThereAreNone) {

@@ -78,6 +78,11 @@ TEST_F(InstallTest, RunsFromTheRootWithItsOwnLibrariesAndPlugins) {
   EXPECT_NE(info.out.find("plug-in        " + prefix_ + "/lib/mirravane/plugins/pipascii.so\n"),
             std::string::npos)
       << info.out;
+  ChildResult listed = Mirravane({"plugins"});
+  EXPECT_EQ(listed.out.substr(0, listed.out.find('\n')),
+            "plug-in folder: " + prefix_ + "/lib/mirravane/plugins");
+  ChildResult version = Mirravane({"--version"});
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "mirravane " MIRRAVANE_VERSION);
   // Every platform library comes from the private folder, for the program and the plug-in.
   for (const std::string& file :
        {prefix_ + "/bin/mirravane", prefix_ + "/lib/mirravane/plugins/pipascii.so"}) {
@@ -112,6 +117,7 @@ TEST_F(InstallTest, ManPageRendersWithoutWarnings) {
     EXPECT_NE(r.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
   for (const char* page_name : {"picocom(1)", "minicom(1)", "tio(1)", "socat(1)"})
     EXPECT_NE(r.out.find(page_name), std::string::npos) << page_name;
+  EXPECT_NE(r.out.find("mirravane " MIRRAVANE_VERSION), std::string::npos);
 }
 
 }  // namespace
