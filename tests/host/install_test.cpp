@@ -1,6 +1,6 @@
 // install_test.cpp - `cmake --install` into a temporary prefix, then what was installed, used
 // as a user would: its layout, the program run from / with its own libraries and plug-ins,
-// and the man page.
+// the man page and the bash completion.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -67,8 +67,9 @@ TEST_F(InstallTest, PutsNothingButTheProgramItsPrivateFolderAndShare) {
   std::set<std::string> plugins = Entries("lib/mirravane/plugins");
   EXPECT_EQ(plugins.count("pipascii.so"), 1u);
   for (const std::string& name : plugins) EXPECT_TRUE(name.ends_with(".so")) << name;
-  EXPECT_EQ(Entries("share"), std::set<std::string>{"man"});
+  EXPECT_EQ(Entries("share"), (std::set<std::string>{"bash-completion", "man"}));
   EXPECT_TRUE(fs::is_regular_file(prefix_ + "/share/man/man1/mirravane.1"));
+  EXPECT_TRUE(fs::is_regular_file(prefix_ + "/share/bash-completion/completions/mirravane"));
 }
 
 TEST_F(InstallTest, RunsFromTheRootWithItsOwnLibrariesAndPlugins) {
@@ -118,6 +119,61 @@ TEST_F(InstallTest, ManPageRendersWithoutWarnings) {
   for (const char* page_name : {"picocom(1)", "minicom(1)", "tio(1)", "socat(1)"})
     EXPECT_NE(r.out.find(page_name), std::string::npos) << page_name;
   EXPECT_NE(r.out.find("mirravane " MIRRAVANE_VERSION), std::string::npos);
+}
+
+// What the completion offers for a command line typed so far (the last word is the cursor's).
+class CompletionTest : public InstallTest {
+ protected:
+  std::set<std::string> Complete(const std::vector<std::string>& words,
+                                 std::vector<std::string> env = {}) {
+    std::string script =
+        "source \"$0\" || exit 3; complete -p mirravane >/dev/null || exit 4; "
+        "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _mirravane; "
+        "printf '%s\\n' \"${COMPREPLY[@]}\"";
+    std::vector<std::string> args = {"--norc", "--noprofile", "-c", script,
+                                     prefix_ + "/share/bash-completion/completions/mirravane"};
+    args.insert(args.end(), words.begin(), words.end());
+    env.push_back("PATH=" + prefix_ + "/bin:/usr/bin:/bin");
+    ChildResult r = Run("/bin/bash", args, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::set<std::string> offered;
+    std::size_t at = 0;
+    while (at < r.out.size()) {
+      std::size_t end = r.out.find('\n', at);
+      if (end > at) offered.insert(r.out.substr(at, end - at));
+      at = end + 1;
+    }
+    return offered;
+  }
+};
+
+TEST_F(CompletionTest, LoadsAndCompletesOptionsValuesProfilesAndPlugins) {
+  using Set = std::set<std::string>;
+  EXPECT_EQ(Complete({"mirravane", "--fl"}), Set{"--flow"});
+  EXPECT_EQ(Complete({"mirravane", "--log"}), (Set{"--log", "--log-timestamps"}));
+  EXPECT_EQ(Complete({"mirravane", "-f", ""}), (Set{"none", "rtscts", "xonxoff"}));
+  EXPECT_EQ(Complete({"mirravane", "--parity", ""}), (Set{"n", "e", "o", "m", "s"}));
+  EXPECT_EQ(Complete({"mirravane", "--dtr", "o"}), (Set{"on", "off"}));
+  EXPECT_EQ(Complete({"mirravane", "--imap", "lfcrlf,ig"}), (Set{"lfcrlf,igncr", "lfcrlf,ignlf"}));
+  EXPECT_EQ(Complete({"mirravane", "-e", "C-"}).size(), 26u);
+  EXPECT_EQ(Complete({"mirravane", "--pip", "A"}), Set{"ASCII"});
+  EXPECT_EQ(Complete({"mirravane", "--pip", "PIPA"}), Set{"PIPASCII"});
+
+  const std::string config = prefix_ + "/config";
+  FILE* f = fopen(config.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("[default]\nescape = C-t\n[pico]\ndevice = /dev/ttyACM0\n[ router ]\n", f);
+  fclose(f);
+  const std::vector<std::string> env = {"MIRRAVANE_CONFIG=" + config};
+  EXPECT_EQ(Complete({"mirravane", "p"}, env), (Set{"pico", "plugins", "pty"}));
+  EXPECT_EQ(Complete({"mirravane", "r"}, env), Set{"router"});
+  EXPECT_EQ(Complete({"mirravane", "pico", "s"}, env), (Set{"send", "setup"}));
+  EXPECT_EQ(Complete({"mirravane", "-b", "9600", "pico", "i"}, env), Set{"info"});
+  EXPECT_EQ(Complete({"mirravane", "se"}, env), (Set{"send", "setup"}));
+  // After the command only its file remains: send completes file names.
+  Set files = Complete({"mirravane", "send", prefix_ + "/b"}, env);
+  EXPECT_EQ(files, Set{prefix_ + "/bin"});
 }
 
 }  // namespace
