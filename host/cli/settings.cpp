@@ -130,8 +130,21 @@ bool ApplyLine(std::string_view v, Options* o, std::string* e) {
   o->line = v;
   return true;
 }
+// The compact form, with the short flow-control names -f takes (n, h, x, hard, soft).
 bool ApplySerial(std::string_view v, Options* o, std::string* e) {
-  return ParseSerialSettings(v, &o->line_settings, e);
+  std::string text;
+  std::size_t at = 0;
+  while (at <= v.size()) {
+    std::size_t end = std::min(v.find_first_of(" ,\t", at), v.size());
+    std::string_view word = v.substr(at, end - at);
+    std::string lower = Lower(word);
+    if (lower == "n") word = "none";
+    if (lower == "h" || lower == "hard") word = "rtscts";
+    if (lower == "x" || lower == "soft") word = "xonxoff";
+    text += std::string(word) + " ";
+    at = end + 1;
+  }
+  return ParseSerialSettings(text, &o->line_settings, e);
 }
 bool ApplyBaud(std::string_view v, Options* o, std::string* e) {
   return ParseBaud(v, &o->line_settings.baud, e);

@@ -100,6 +100,10 @@ TEST(ParseCommandLine, AcceptsEveryFormAndResolvesIt) {
        [](const Options& o) {
          EXPECT_EQ(FormatSerialSettings(o.line_settings), "9600 7E1 rtscts");
        }},
+      {{"--serial", "9600,7E2,h", "/dev/x"},
+       [](const Options& o) {
+         EXPECT_EQ(FormatSerialSettings(o.line_settings), "9600 7E2 rtscts");
+       }},
       {{"--serial=115200,8N1", "/dev/x"},
        [](const Options& o) { EXPECT_EQ(FormatSerialSettings(o.line_settings), "115200 8N1"); }},
       // Later options win over earlier ones, --serial included.
