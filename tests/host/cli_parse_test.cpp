@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/port_list.h"
 #include "cli/settings.h"
 
 namespace mirravane {
@@ -242,6 +243,21 @@ TEST(ParseCommandLine, RefusesWithOneLineNamingTheCulprit) {
     }
     EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
   }
+}
+
+TEST(PrintSerialPorts, ShowsTheStableNamesFirstThenTheDevices) {
+  std::ostringstream none;
+  PrintSerialPorts(none, {});
+  EXPECT_EQ(none.str(), "no serial ports found\n");
+  const SerialPort ports[] = {{"/dev/ttyS0", ""},
+                              {"/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0", "/dev/ttyUSB0"},
+                              {"/dev/ttyUSB0", ""}};
+  std::ostringstream out;
+  PrintSerialPorts(out, ports);
+  EXPECT_EQ(out.str(),
+            "/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0 -> /dev/ttyUSB0\n"
+            "/dev/ttyS0\n"
+            "/dev/ttyUSB0\n");
 }
 
 // The usage text and the man page name every option of the settings table, and the usage
