@@ -100,10 +100,12 @@ bool ParseEscape(std::string_view text, std::string* key, std::string* error) {
   return true;
 }
 
-constexpr std::array<std::string_view, 7> kMapNames = {"lfcrlf", "crlf",  "crcrlf", "igncr",
-                                                       "ignlf",  "delbs", "bsdel"};
+// The terminal's character maps (picocom's names), and "none".
+constexpr std::array<std::string_view, 9> kMapNames = {"crlf",  "crcrlf", "igncr", "lfcr", "lfcrlf",
+                                                       "ignlf", "bsdel",  "delbs", "none"};
 
-// A comma-separated list of map names; an empty list means no maps.
+// A comma-separated list of map names. An empty list is {"none"}: no map, which the terminal
+// tells from no list at all (its default, for the local echo).
 bool ParseMaps(std::string_view text, std::vector<std::string>* maps, std::string* error) {
   std::vector<std::string> out;
   std::size_t at = 0;
@@ -117,10 +119,11 @@ bool ParseMaps(std::string_view text, std::vector<std::string>* maps, std::strin
     std::string name = Lower(item);
     if (std::find(kMapNames.begin(), kMapNames.end(), name) == kMapNames.end())
       return Fail(error, "unknown map " + Quote(item) +
-                             " (use lfcrlf, crlf, crcrlf, igncr, ignlf, delbs or bsdel, "
-                             "separated by commas)");
+                             " (use crlf, crcrlf, igncr, lfcr, lfcrlf, ignlf, bsdel, delbs or "
+                             "none, separated by commas)");
     out.push_back(name);
   }
+  if (out.empty()) out.emplace_back("none");
   *maps = std::move(out);
   return true;
 }

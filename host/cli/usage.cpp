@@ -12,6 +12,7 @@ std::string UsageText() {
 A serial terminal that types text files into devices through upload plug-ins.
 Without a command: a full-screen terminal on the line. Ctrl-A, then:
   s send a file, o options, h custom button, r receive, p plug-in, i info,
+  e local echo, x hex view, [ scrollback (also Shift-PgUp, the wheel),
   ? help, q quit; Ctrl-A twice sends Ctrl-A itself.
 
 Lines (DEVICE, or --line LINE):
@@ -45,11 +46,13 @@ Terminal:
       --scrollback N     lines kept above the screen (default 10000)
       --log FILE         append everything received to FILE
       --log-timestamps   begin each line of the log with the time
-      --imap LIST        maps of received characters, separated by commas:
-                         lfcrlf crlf crcrlf igncr ignlf delbs bsdel
-      --omap LIST        the same maps, for what is typed
-      --emap LIST        the same maps, for the local echo
-      --echo             show what is typed (local echo)
+      --imap LIST        maps of what arrives, before the screen, such as
+                         lfcrlf,delbs: crlf crcrlf igncr lfcr lfcrlf ignlf bsdel
+                         delbs, or none
+      --omap LIST        the same maps for what is typed, before the line (Enter
+                         sends CR; crcrlf makes it CR LF, crlf LF)
+      --emap LIST        the same maps for the local echo (default delbs,crcrlf)
+      --echo             show what is typed (local echo; Ctrl-A e toggles it)
 Plug-ins and files:
       --pip PATH|NAME    load the plug-in at PATH (repeatable), or use the
                          one named NAME (module or protocol): PIPASCII, ASCII

@@ -142,12 +142,15 @@ TEST(ParseCommandLine, AcceptsEveryFormAndResolvesIt) {
          EXPECT_EQ(o.log, "in.log");
          EXPECT_TRUE(o.log_timestamps);
        }},
-      {{"--imap", "lfcrlf, igncr", "--omap=CRLF", "--emap", ""},
+      {{"--imap", "lfcrlf, igncr", "--omap=CRLF,lfcr", "--emap", ""},
        [](const Options& o) {
          EXPECT_EQ(o.maps.input, (std::vector<std::string>{"lfcrlf", "igncr"}));
-         EXPECT_EQ(o.maps.output, std::vector<std::string>{"crlf"});
-         EXPECT_TRUE(o.maps.echo.empty());
+         EXPECT_EQ(o.maps.output, (std::vector<std::string>{"crlf", "lfcr"}));
+         EXPECT_EQ(o.maps.echo, std::vector<std::string>{"none"});  // not the default
        }},
+      {{"--emap", "none"},
+       [](const Options& o) { EXPECT_EQ(o.maps.echo, std::vector<std::string>{"none"}); }},
+      {{}, [](const Options& o) { EXPECT_TRUE(o.maps.echo.empty()); }},  // the default
       {{"--echo", "--quiet", "--binary", "--upload-dir", "/tmp", "--script=s.txt", "info"},
        [](const Options& o) {
          EXPECT_TRUE(o.local_echo);
@@ -221,7 +224,9 @@ TEST(ParseCommandLine, RefusesWithOneLineNamingTheCulprit) {
       {{"--rts", "maybe", "/dev/x"}, "--rts: 'maybe' is neither on nor off (use on or off, ..."},
       {{"-e", "C-1"}, "-e: unknown command key 'C-1' (use a control key C-a .. C-z, ..."},
       {{"--escape", "x"}, "--escape: unknown command key 'x' ..."},
-      {{"--imap", "lfcrlf,lfcr"}, "--imap: unknown map 'lfcr' (use lfcrlf, crlf, crcrlf, ..."},
+      {{"--imap", "lfcrlf,lfrc"},
+       "--imap: unknown map 'lfrc' (use crlf, crcrlf, igncr, lfcr, lfcrlf, ignlf, bsdel, delbs "
+       "or none, separated by commas)"},
       {{"--set", "Delay=5"}, "--set is for setup only (mirravane setup --set LABEL=VALUE)"},
       {{"setup", "--set", "=5"}, "--set: '=5' is not LABEL=VALUE (for example \"Delay=5\")"},
       {{"--scrollback", "-1"}, "--scrollback: '-1' is not a number of lines from 0 to 1000000"},

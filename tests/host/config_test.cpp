@@ -104,7 +104,7 @@ TEST_F(ConfigTest, ProfilesApplyOverDefaultAndUnderTheCommandLine) {
       << error;
   EXPECT_EQ(FormatSerialSettings(o.line_settings), "57600 7E1 rtscts");
   EXPECT_EQ(o.escape, "C-b");
-  EXPECT_TRUE(o.maps.input.empty());
+  EXPECT_EQ(o.maps.input, std::vector<std::string>{"none"});      // the profile's map turned off
   EXPECT_EQ(o.pip, (std::vector<std::string>{"Line", "ASCII"}));  // the last one decides
 
   // Another line on the command line: the profile's device settings do not follow it.
@@ -151,8 +151,8 @@ TEST_F(ConfigTest, FaultsNameTheFileAndLineAndChangeNothing) {
        ":2: unknown command key 'C-1' (use a control key C-a .. C-z, also written ^A or Ctrl-A)"},
       {"[pico]\nimap = crlf,lfcrl\n",
        {"pico"},
-       ":2: unknown map 'lfcrl' (use lfcrlf, crlf, crcrlf, igncr, ignlf, delbs or bsdel, "
-       "separated by commas)"},
+       ":2: unknown map 'lfcrl' (use crlf, crcrlf, igncr, lfcr, lfcrlf, ignlf, bsdel, delbs or "
+       "none, separated by commas)"},
       {"[pico]\necho = maybe\n",
        {},
        ":2: 'maybe' is neither on nor off (use on or off, yes or no)"},

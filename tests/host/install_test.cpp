@@ -156,6 +156,7 @@ TEST_F(CompletionTest, LoadsAndCompletesOptionsValuesProfilesAndPlugins) {
   EXPECT_EQ(Complete({"mirravane", "--parity", ""}), (Set{"n", "e", "o", "m", "s"}));
   EXPECT_EQ(Complete({"mirravane", "--dtr", "o"}), (Set{"on", "off"}));
   EXPECT_EQ(Complete({"mirravane", "--imap", "lfcrlf,ig"}), (Set{"lfcrlf,igncr", "lfcrlf,ignlf"}));
+  EXPECT_EQ(Complete({"mirravane", "--emap", "n"}), Set{"none"});
   EXPECT_EQ(Complete({"mirravane", "-e", "C-"}).size(), 26u);
   EXPECT_EQ(Complete({"mirravane", "--pip", "A"}), Set{"ASCII"});
   EXPECT_EQ(Complete({"mirravane", "--pip", "PIPA"}), Set{"PIPASCII"});
