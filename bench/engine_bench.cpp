@@ -114,7 +114,7 @@ std::string DefaultPluginPath() {
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./x");
   dir = dir.substr(0, dir.rfind('/'));
-  return dir + "/../lib/mirravane/pipascii.so";
+  return dir + "/../lib/mirravane/plugins/pipascii.so";
 }
 
 std::vector<char> ReadFile(const std::string& path) {

@@ -14,9 +14,12 @@
 #include <tty_backend.h>
 
 #include "cli/cli.h"
+#include "cli/port_list.h"
 #include "batch/commands.h"
 #include "line/line.h"
-#include "plugins/plugin.h"
+#include "plugins/plugin_choice.h"
+#include "plugins/plugin_report.h"
+#include "plugins/plugin_set.h"
 #include "ui/presentation.h"
 #include "session/session.h"
 #include "terminal/terminal_mode.h"
@@ -70,16 +73,29 @@ int main(int argc, char** argv) {
     std::cout << UsageText();
     return 0;
   }
-  if (options.version) {
-    std::cout << "mirravane 0.1.0\n";
+  if (options.list_ports) {
+    PrintSerialPorts(std::cout, ListSerialPorts());
     return 0;
   }
   InstallFatalSignalHandlers();
   int escape = ParseEscapeKey(options.escape);
   if (escape == 0) return Fail("unknown escape key " + options.escape + " (use C-a .. C-z)", 2);
 
-  Plugin plugin;
-  if (!plugin.Load(options.pip.empty() ? "" : options.pip.back(), &error)) return Fail(error);
+  PluginSet plugins;
+  {
+    Session introduction({}, nullptr);  // pipIntro needs a socket; no plug-in keeps it
+    plugins.Load(options.pip, PluginFolder(), introduction.socket());
+  }
+  const bool chosen = plugins.Choose(options.pip, StoredPluginChoice(), &error);
+  if (options.version) {
+    PrintVersion(std::cout, plugins);
+    return 0;
+  }
+  if (options.command == "plugins") {
+    PrintPluginList(std::cout, plugins, chosen ? "" : error);
+    return 0;
+  }
+  if (!chosen) return Fail(error);
 
   std::unique_ptr<Line> line;
   bool needs_line = options.command == "send" || options.command.empty();
@@ -119,10 +135,7 @@ int main(int argc, char** argv) {
       options.upload_dir.empty() ? (getcwd(cwd, sizeof cwd) ? cwd : "/") : options.upload_dir;
   if (!session.SetFolders(upload, upload, &error)) return Fail(error);
 
-  PIP_PLUG& ppp = plugin.plug();
-  if (ppp.pipIntro(&pps, &ppp) != 0) return Fail("the plug-in refused to introduce itself");
-
-  HostContext host{options, plugin, session, windows};
+  HostContext host{options, *plugins.current(), session, windows};
   CommandResult result;
   if (options.command == "info")
     result = RunInfo(host);

@@ -1,184 +1,224 @@
 // cli.cpp - command-line parsing for mirravane.
+//
+// Two steps. The arguments are first split into option assignments and words, checking only
+// that each option exists and has its value; the words then say which command, line or
+// profile is meant. The options are applied last, over [default] and the profile of the
+// configuration file, through the same settings table the file uses, so the command line
+// always wins. Nothing is opened but the configuration file, and nothing is printed.
 #include "cli/cli.h"
 
-#include <charconv>
 #include <string_view>
+#include <vector>
 
-#include "terminal/char_maps.h"
+#include "cli/config_file.h"
+#include "cli/profile.h"
+#include "cli/settings.h"
 
 namespace mirravane {
 namespace {
 
-bool IsCommand(std::string_view word) {
-  return word == "send" || word == "setup" || word == "info" || word == "custom";
+struct Assignment {
+  const Setting* setting;
+  std::string value;
+  std::string option;  // as the user wrote its name: "-b", "--baud"
+};
+
+struct Arguments {
+  std::vector<Assignment> assignments;
+  std::vector<std::string> words;  // the positional words, in order
+  bool help = false, version = false, list = false;
+};
+
+std::string Join(std::span<const std::string_view> words, std::string_view separator) {
+  std::string out;
+  for (std::string_view w : words)
+    out += (out.empty() ? "" : std::string(separator)) + std::string(w);
+  return out;
 }
 
-constexpr int kMaxScrollback = 1000000;
+std::string UnknownOption(std::string_view arg) {
+  std::string_view name = arg.substr(0, arg.find('='));
+  if (name.starts_with("--")) {
+    std::vector<std::string_view> longs = {"help", "version", "list"};
+    for (const Setting& s : AllSettings())
+      if (!s.long_name.empty()) longs.push_back(s.long_name);
+    std::string_view near = ClosestName(name.substr(2), longs);
+    if (!near.empty())
+      return "unknown option " + std::string(name) + " (did you mean --" + std::string(near) + "?)";
+  }
+  return "unknown option " + std::string(name) + " (see --help)";
+}
 
-// "lfcrlf,delbs" as names, each checked; "none" stands for no map.
-bool ParseMapOption(std::string_view option, std::string_view list, std::vector<std::string>* names,
-                    std::string* error) {
-  names->clear();
-  while (!list.empty()) {
-    std::size_t comma = list.find(',');
-    std::string_view name = list.substr(0, comma);
-    if (!name.empty()) {
-      if (!IsCharMapName(name)) {
-        *error = "unknown map " + std::string(name) + " for " + std::string(option) +
-                 " (maps: " + std::string(CharMapNames()) + ", none)";
+bool SplitArguments(int argc, char** argv, Arguments* out, std::string* error) {
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      out->words.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "-h" || arg == "--help") {
+      out->help = true;
+    } else if (arg == "--version") {
+      out->version = true;
+    } else if (arg == "--list") {
+      out->list = true;
+    } else {
+      const bool is_long = arg.starts_with("--");
+      std::string_view name;
+      std::optional<std::string_view> attached;  // a value written into the same argument
+      const Setting* setting = nullptr;
+      if (is_long) {
+        std::size_t eq = arg.find('=');
+        name = arg.substr(0, eq);
+        if (eq != std::string_view::npos) attached = arg.substr(eq + 1);
+        setting = FindLongOption(name.substr(2));
+      } else {
+        name = arg.substr(0, 2);
+        if (arg.size() > 2) attached = arg.substr(2);
+        setting = FindShortOption(arg[1]);
+      }
+      if (setting == nullptr) {
+        *error = UnknownOption(arg);
         return false;
       }
-      names->emplace_back(name);
+      std::string value;
+      if (setting->is_switch()) {
+        if (attached) {
+          *error = std::string(name) + " takes no value";
+          return false;
+        }
+        value = setting->switch_value;
+      } else if (attached) {
+        value = *attached;
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        *error = std::string(name) + " needs a value (" + std::string(setting->metavar) + ")";
+        return false;
+      }
+      out->assignments.push_back({setting, std::move(value), std::string(name)});
     }
-    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
   }
-  if (names->empty()) names->emplace_back("none");  // given empty: no map, not the default
   return true;
 }
 
-bool ParseScrollback(std::string_view text, int* lines, std::string* error) {
-  int n = -1;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc{} || end != text.data() + text.size() || n < 0 || n > kMaxScrollback) {
-    *error = "--scrollback takes a number of lines from 0 to " + std::to_string(kMaxScrollback) +
-             ", not " + std::string(text);
-    return false;
+bool ApplyAssignments(const Arguments& arguments, Options* options, std::string* error) {
+  for (const Assignment& a : arguments.assignments) {
+    std::string why;
+    if (!ApplySetting(*a.setting, a.value, options, &why)) {
+      *error = a.option + ": " + why;
+      return false;
+    }
   }
-  *lines = n;
   return true;
+}
+
+std::string UnknownWord(std::string_view word, const ConfigFile& config) {
+  std::vector<std::string_view> known(CommandWords().begin(), CommandWords().end());
+  std::vector<std::string_view> profiles = config.ProfileNames();
+  known.insert(known.end(), profiles.begin(), profiles.end());
+  std::string text = "unknown command or profile '" + std::string(word) + "'";
+  std::string_view near = ClosestName(word, known);
+  if (!near.empty()) return text + " (did you mean " + std::string(near) + "?)";
+  text += " (commands: " + Join(CommandWords(), ", ") + "; ";
+  if (config.path.empty()) return text + "no configuration file in use)";
+  if (!config.exists) return text + "no profiles: " + config.path + " does not exist)";
+  if (profiles.empty()) return text + "no profiles in " + config.path + ")";
+  return text + "profiles in " + config.path + ": " + Join(profiles, ", ") + ")";
+}
+
+bool Fail(std::string* error, std::string message) {
+  *error = std::move(message);
+  return false;
 }
 
 }  // namespace
 
-std::string UsageText() {
-  return "usage: mirravane [OPTIONS] [COMMAND [ARGS]]\n"
-         "\n"
-         "A serial terminal that uploads text files through its ASCII upload plug-in.\n"
-         "\n"
-         "Without a command: a full-screen terminal on the line. Ctrl-A then a key:\n"
-         "  s send a file, o options, h custom button, r receive, i info, e local echo,\n"
-         "  x hex view, [ scrollback (also Shift-PgUp, the wheel), ? help, q quit;\n"
-         "  Ctrl-A twice sends Ctrl-A.\n"
-         "\n"
-         "Commands:\n"
-         "  info           show the plug-in's identity, exports and current settings\n"
-         "  custom         press the plug-in's custom button\n"
-         "  send [FILE]    upload FILE (or choose it in the file dialog)\n"
-         "  setup          change the plug-in's options (delay, echo)\n"
-         "\n"
-         "Options:\n"
-         "  --pip PATH         load the plug-in from PATH instead of the program's own\n"
-         "                     plug-in folder\n"
-         "  --line LINE        the line: sim (a built-in echoing device, the default), pty,\n"
-         "                     a device such as /dev/ttyUSB0, tcp:HOST:PORT, exec:COMMAND\n"
-         "  --serial SETTINGS  speed and framing of a device, e.g. \"115200 8N1\"\n"
-         "  --flow FLOW        flow control of a device: none, rtscts, xonxoff\n"
-         "  --upload-dir DIR   folder the file dialog starts in (default: current folder)\n"
-         "  --binary           send files byte for byte (CR LF stays CR LF)\n"
-         "  --script FILE      act as the person at the screen from FILE (batch use)\n"
-         "  -e, --escape KEY   the terminal's command key (default C-a)\n"
-         "  --scrollback N     lines kept above the remote's screen (default 10000)\n"
-         "  --echo             echo what is typed on the screen (Ctrl-A e toggles it)\n"
-         "  --imap LIST        maps of what arrives, before the screen (comma-separated):\n"
-         "                     crlf crcrlf igncr lfcr lfcrlf ignlf bsdel delbs\n"
-         "  --omap LIST        maps of what is typed, before the line (Enter sends CR;\n"
-         "                     crcrlf makes it CR LF, crlf LF)\n"
-         "  --emap LIST        maps of the local echo (default delbs,crcrlf, or none)\n"
-         "  -h, --help         show this text\n"
-         "  --version          show the version\n"
-         "\n"
-         "Environment:\n"
-         "  USER_INI           the profile file (default ~/.config/mirravane/user.ini)\n";
+bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error) {
+  return ParseCommandLine(argc, argv, ConfigFilePath(), options, error);
 }
 
-bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error) {
-  auto value_of = [&](int& i, std::string_view name, std::string* out) {
-    std::string_view arg = argv[i];
-    if (arg.size() > name.size() && arg[name.size()] == '=') {
-      *out = std::string(arg.substr(name.size() + 1));
-      return true;
-    }
-    if (i + 1 >= argc) {
-      *error = std::string(name) + " needs a value";
-      return false;
-    }
-    *out = argv[++i];
+bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Options* options,
+                      std::string* error) {
+  Arguments arguments;
+  if (!SplitArguments(argc, argv, &arguments, error)) return false;
+  Options out;
+  if (arguments.help) {
+    out.help = true;
+    *options = std::move(out);
     return true;
-  };
-  auto is_option = [](std::string_view arg, std::string_view name) {
-    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-                           arg[name.size()] == '=');
-  };
+  }
+  if (arguments.version || arguments.list) {
+    if (!ApplyAssignments(arguments, &out, error)) return false;
+    out.version = arguments.version;
+    out.list_ports = arguments.list;
+    *options = std::move(out);
+    return true;
+  }
 
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    bool ok = true;
-    if (arg == "-h" || arg == "--help") {
-      options->help = true;
-    } else if (arg == "--version") {
-      options->version = true;
-    } else if (arg == "--binary") {
-      options->binary = true;
-    } else if (is_option(arg, "--pip")) {
-      std::string pip;
-      ok = value_of(i, "--pip", &pip);
-      if (ok) options->pip.push_back(pip);
-    } else if (is_option(arg, "--line")) {
-      ok = value_of(i, "--line", &options->line);
-    } else if (is_option(arg, "--serial")) {
-      std::string text;
-      ok = value_of(i, "--serial", &text) &&
-           ParseSerialSettings(text, &options->line_settings, error);
-      options->line_settings_given = true;
-    } else if (is_option(arg, "--flow")) {
-      std::string text;
-      ok = value_of(i, "--flow", &text) &&
-           ParseFlowControl(text, &options->line_settings.flow, error);
-      options->line_settings_given = true;
-    } else if (is_option(arg, "--upload-dir")) {
-      ok = value_of(i, "--upload-dir", &options->upload_dir);
-    } else if (is_option(arg, "--escape")) {
-      ok = value_of(i, "--escape", &options->escape);
-    } else if (arg == "-e") {
-      ok = value_of(i, "-e", &options->escape);
-    } else if (arg == "--echo") {
-      options->local_echo = true;
-    } else if (is_option(arg, "--scrollback")) {
-      std::string text;
-      ok = value_of(i, "--scrollback", &text) && ParseScrollback(text, &options->scrollback, error);
-    } else if (is_option(arg, "--imap") || is_option(arg, "--omap") || is_option(arg, "--emap")) {
-      std::string_view name = arg.substr(0, 6);
-      std::vector<std::string>* names = name == "--imap"   ? &options->maps.input
-                                        : name == "--omap" ? &options->maps.output
-                                                           : &options->maps.echo;
-      std::string list;
-      ok = value_of(i, name, &list) && ParseMapOption(name, list, names, error);
-    } else if (is_option(arg, "--script")) {
-      ok = value_of(i, "--script", &options->script);
-    } else if (arg == "--") {
-      for (++i; i < argc; ++i) options->args.emplace_back(argv[i]);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option " + std::string(arg) + " (see --help)";
-      return false;
-    } else if (options->command.empty() && options->args.empty()) {
-      if (!IsCommand(arg)) {
-        *error = "unknown command " + std::string(arg) + " (see --help)";
-        return false;
-      }
-      options->command = std::string(arg);
-    } else {
-      options->args.emplace_back(arg);
+  // The words: [DEVICE|PROFILE] [COMMAND [ARGS]].
+  const std::vector<std::string>& words = arguments.words;
+  std::string device, profile;
+  std::size_t next = 0;
+  if (next < words.size() && !IsCommand(words[next])) {
+    (IsLineWord(words[next]) ? device : profile) = words[next];
+    ++next;
+  }
+  if (next < words.size()) {
+    if (!IsCommand(words[next])) {
+      std::string_view near = ClosestName(words[next], CommandWords());
+      return Fail(error, "unknown command '" + words[next] + "' (" +
+                             (near.empty() ? "use " + Join(CommandWords(), ", ")
+                                           : "did you mean " + std::string(near) + "?") +
+                             ")");
     }
-    if (!ok) return false;
+    out.command = words[next++];
   }
-  if (options->command != "send" && !options->args.empty()) {
-    *error = "unexpected argument " + options->args[0];
-    return false;
+  out.args.assign(words.begin() + static_cast<std::ptrdiff_t>(next), words.end());
+
+  ConfigFile config;
+  if (!ReadConfigFile(config_path, &config, error)) return false;
+  if (!profile.empty() && config.Find(profile) == nullptr)
+    return Fail(error, UnknownWord(profile, config));
+  if (!ApplyConfig(config, profile, &out, error)) return false;
+  out.profile = profile;
+
+  if (!ApplyAssignments(arguments, &out, error)) return false;
+  const Assignment* line_option = nullptr;
+  const Assignment* serial_option = nullptr;
+  for (const Assignment& a : arguments.assignments) {
+    if (a.setting->long_name == "line") line_option = &a;
+    if (a.setting->scope != SettingScope::kAny && serial_option == nullptr) serial_option = &a;
   }
-  if (options->command == "send" && options->args.size() > 1) {
-    *error = "send takes one file";
-    return false;
+  if (!device.empty()) {
+    if (line_option != nullptr)
+      return Fail(error, "the line is given twice, as '" + device + "' and with " +
+                             line_option->option + " (give one)");
+    if (!CheckLine(device, error)) return false;
+    out.line = device;
   }
+  if (out.line.empty()) out.line = "sim";
+  if (!IsSerialDevice(out.line)) {
+    if (serial_option != nullptr)
+      return Fail(error, serial_option->option + " is for a serial device, and the line '" +
+                             out.line + "' is none");
+    // What [default] says of a device does not apply to this line.
+    out.line_settings = LineSettings{};
+    out.line_settings_given = false;
+    out.dtr.reset();
+    out.rts.reset();
+  }
+
+  if (!out.set.empty() && out.command != "setup")
+    return Fail(error, "--set is for setup only (mirravane setup --set LABEL=VALUE)");
+  if (out.command == "send" && out.args.size() > 1) return Fail(error, "send takes one file");
+  if (out.command != "send" && !out.args.empty())
+    return Fail(error, "unexpected argument '" + out.args[0] + "'" +
+                           (out.command.empty() ? "" : " after " + out.command));
+  *options = std::move(out);
   return true;
 }
 

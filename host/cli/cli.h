@@ -29,23 +29,27 @@ struct Options {
 
   // --- The line.
   std::string line;  // the device positional or --line: sim (default), pty, a device path,
-                     // tcp:HOST:PORT, exec:COMMAND, exec-raw:COMMAND, sim:OPTIONS
+                     // tcp:HOST:PORT, exec:COMMAND, exec-raw:COMMAND, sim:OPTIONS; never ""
   LineSettings line_settings;        // speed, framing and flow (-b -d -p -s -f, --serial, --flow)
-  bool line_settings_given = false;  // any of those was given (refused for a line that is no
-                                     // serial device)
+  bool line_settings_given = false;  // the line is a serial device and the command line or the
+                                     // configuration file set some of those (for another line
+                                     // the command line may not, and the file's are dropped)
   std::optional<bool> dtr;           // --dtr on|off at start; unset: leave as the device opens
+                                     // (always unset for a line that is no serial device)
   std::optional<bool> rts;           // --rts on|off
   bool reconnect = true;             // --no-reconnect turns it off
   int wait_seconds = 30;  // --wait: how long `--line pty send` waits for a peer to attach
 
   // --- Plug-ins.
   std::vector<std::string> pip;  // --pip PATH|NAME, repeatable: extra plug-ins by path, or the
-                                 // one to use by its module or protocol name
+                                 // one to use by its module or protocol name; the file's plugin
+                                 // comes first, and the last entry decides (PluginSet::Choose)
   std::vector<std::string> set;  // setup --set "Label=value", in order
 
   // --- The screen and the session.
   int scrollback = 10000;       // --scrollback N: lines kept above the remote's screen
-  std::string log;              // --log FILE: everything received, appended
+  std::string log;              // --log FILE: everything received, appended (a "~/" of the
+                                // configuration file already made the home folder)
   bool log_timestamps = false;  // --log-timestamps
   CharMaps maps;
   bool local_echo = false;  // --echo
@@ -53,15 +57,21 @@ struct Options {
 
   // --- As before.
   std::string upload_dir;
-  std::string escape = "C-a";  // -e, --escape: the interactive terminal's command key
+  std::string escape = "C-a";  // -e, --escape: the terminal's command key, "C-a" .. "C-z"
   std::string script;          // --script: actions of the person at the screen, for batch use
   bool binary = false;         // --binary: send files byte for byte, CR LF included
   bool help = false;
   bool version = false;
 };
 
-// Parses argv; on error returns false with a one-line message.
+// Parses argv over the configuration file (ConfigFilePath() in cli/config_file.h); on error
+// returns false with a one-line message, which main reports with exit status 2. --help,
+// --version and --list read no file: they work whatever the file holds.
 bool ParseCommandLine(int argc, char** argv, Options* options, std::string* error);
+
+// The same over the configuration file at config_path ("" for none).
+bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Options* options,
+                      std::string* error);
 
 // The --help text.
 std::string UsageText();

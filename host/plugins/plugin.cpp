@@ -1,6 +1,11 @@
 // plugin.cpp - loading a PIP and resolving its entry points.
+//
+// The module is loaded by its absolute, symlink-free name, so one file is one module however
+// it was named; its module table gives the module's name. Every entry point must answer by
+// ordinal and by name alike before the record is filled.
 #include "plugins/plugin.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -54,32 +59,35 @@ F EntryCast(PFN pfn) {
 }  // namespace
 
 std::string PluginFolder() {
+  if (const char* chosen = std::getenv("MIRRAVANE_PLUGIN_DIR"); chosen != nullptr && *chosen)
+    return chosen;
   std::string folder = ProgramFolder();
-  return folder.empty() ? "" : folder + "/../lib/mirravane";
+  return folder.empty() ? "" : folder + "/" MIRRAVANE_PLUGIN_RELDIR;
 }
 
 Plugin::~Plugin() {
   if (module_ != 0) DosFreeModule(module_);
 }
 
+std::string Plugin::protocol_name() const {
+  return FieldText(plug_.PlugName, sizeof plug_.PlugName);
+}
+
+std::string Plugin::description() const {
+  return FieldText(plug_.PlugDescription, sizeof plug_.PlugDescription);
+}
+
 bool Plugin::Load(const std::string& path, std::string* error) {
-  std::string name = path;
-  if (name.empty()) {
-    DosSetExtLIBPATH(PluginFolder().c_str(), BEGIN_LIBPATH);
-    name = "pipascii";
-  } else {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr) {
-      *error = "plug-in " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    name = resolved;
+  char resolved[PATH_MAX];
+  if (path.empty() || realpath(path.c_str(), resolved) == nullptr) {
+    *error = std::strerror(path.empty() ? ENOENT : errno);
+    return false;
   }
+  std::string name = resolved;
   CHAR failed[512] = "";
   APIRET rc = DosLoadModule(failed, sizeof failed, name.c_str(), &module_);
   if (rc != NO_ERROR) {
-    std::string shown = path.empty() ? "pipascii in " + PluginFolder() : path;
-    *error = "plug-in " + shown + ": " + LoadErrorText(rc);
+    *error = LoadErrorText(rc);
     if (rc == ERROR_MOD_NOT_FOUND && failed[0] != '\0' && std::strcmp(failed, name.c_str()) != 0)
       *error += std::string(" (") + failed + ")";
     module_ = 0;
@@ -89,6 +97,10 @@ bool Plugin::Load(const std::string& path, std::string* error) {
   DosQueryModuleName(module_, sizeof file, file);
   char real[PATH_MAX];
   file_ = realpath(file, real) != nullptr ? real : file;
+  if (const OS2MODULETABLE* table = Os2QueryModuleTable(module_); table != nullptr) {
+    module_name_ = table->name != nullptr ? table->name : "";
+    module_description_ = table->description != nullptr ? table->description : "";
+  }
 
   PFN entries[7] = {};
   for (int i = 0; i < 7; ++i) {
@@ -97,12 +109,12 @@ bool Plugin::Load(const std::string& path, std::string* error) {
     PFN by_name = nullptr;
     if (DosQueryProcAddr(module_, e.ordinal, nullptr, &by_ordinal) != NO_ERROR ||
         DosQueryProcAddr(module_, 0, e.name, &by_name) != NO_ERROR) {
-      *error = "plug-in " + file_ + ": no entry point " + e.name + " (ordinal " +
-               std::to_string(e.ordinal) + ")";
+      *error =
+          std::string("no entry point ") + e.name + " (ordinal " + std::to_string(e.ordinal) + ")";
       return false;
     }
     if (by_ordinal != by_name) {
-      *error = "plug-in " + file_ + ": ordinal " + std::to_string(e.ordinal) + " is not " + e.name;
+      *error = "ordinal " + std::to_string(e.ordinal) + " is not " + e.name;
       return false;
     }
     entries[i] = by_ordinal;

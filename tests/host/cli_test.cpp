@@ -1,8 +1,13 @@
-// cli_test.cpp - mirravane as a user meets it on the command line: help, identity, errors.
+// cli_test.cpp - mirravane as a user meets it on the command line: help, identity, errors
+// and exit statuses.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "host_process.h"
 
@@ -36,13 +41,16 @@ TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
     const char* message;
   };
   const Row rows[] = {
-      {{"frobnicate"}, "mirravane: unknown command frobnicate (see --help)\n"},
+      {{"frobnicate"},
+       "mirravane: unknown command or profile 'frobnicate' (commands: send, setup, info, custom, "
+       "plugins; no configuration file in use)\n"},
       {{"--bogus"}, "mirravane: unknown option --bogus (see --help)\n"},
-      {{"--pip"}, "mirravane: --pip needs a value\n"},
+      {{"--pip"}, "mirravane: --pip needs a value (PATH|NAME)\n"},
       {{"--pip", "/nonexistent/pip.so", "info"},
        "mirravane: plug-in /nonexistent/pip.so: No such file or directory\n"},
-      {{"--pip", std::string(MIRRAVANE_PLUGIN_DIR) + "/../../tests/host/badpip.so", "info"},
+      {{"--pip", std::string(MIRRAVANE_TEST_PIP_DIR) + "/badpip.so", "info"},
        "no entry point pipCustom (ordinal 1)\n"},
+      {{"--pip", "zmodem", "info"}, "mirravane: no plug-in named 'zmodem' (there are ASCII"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args[0]);
@@ -54,6 +62,61 @@ TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
   Result r = RunHost({"--pip", not_a_library, "info"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("mirravane: plug-in " + not_a_library + ": "), std::string::npos) << r.err;
+}
+
+// A wrong command line or configuration file is exit status 2, with one line; what was asked
+// for and done is 0.
+TEST(Cli, ExitStatusSaysWhoseFaultItIs) {
+  char name[] = "/tmp/mirravane-cli-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string dir = name;
+  std::ofstream(dir + "/config") << "[pico]\ndevice = /dev/ttyACM0\nsped = 115200\n";
+  const std::string broken_config = "MIRRAVANE_CONFIG=" + dir + "/config";
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string err;  // the start of what stderr says ("" for nothing)
+  };
+  const Row rows[] = {
+      {{"/dev/ttyUSB0", "-b", "1234"}, {}, 2, "mirravane: -b: unsupported speed 1234"},
+      {{"-b", "9600", "pty"}, {}, 2, "mirravane: -b is for a serial device"},
+      {{"tcp:localhost"}, {}, 2, "mirravane: tcp line 'tcp:localhost' needs a port"},
+      {{"-e", "C-1"}, {}, 2, "mirravane: -e: unknown command key 'C-1'"},
+      {{"--set", "Delay=5", "info"}, {}, 2, "mirravane: --set is for setup only"},
+      {{"--imap", "crlf,nope"}, {}, 2, "mirravane: --imap: unknown map 'nope'"},
+      {{"pico"}, {broken_config}, 2, "mirravane: " + dir + "/config:3: unknown key 'sped'"},
+      {{"info"}, {broken_config}, 2, "mirravane: " + dir + "/config:3: unknown key 'sped'"},
+      {{"--help"}, {broken_config}, 0, ""},
+      {{"--version"}, {broken_config}, 0, ""},
+      {{"--list"}, {broken_config}, 0, ""},
+      {{"plugins"}, {}, 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    Result r = RunHost(row.args, row.env);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_EQ(r.err.substr(0, row.err.size()), row.err);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), row.err.empty() ? 0 : 1) << r.err;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Cli, VersionNamesTheProgramAndEveryPlugin) {
+  Result r = RunHost({"--version"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "mirravane 0.2.0");
+  EXPECT_NE(r.out.find("\nplug-in ASCII (module PIPASCII, interface 0x30)\n"), std::string::npos)
+      << r.out;
+}
+
+TEST(Cli, ListShowsTheSerialPortsOrSaysThereAreNone) {
+  Result r = RunHost({"--list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(r.out.empty());
+  if (r.out == "no serial ports found\n") return;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.substr(0, 5), "/dev/") << line;
 }
 
 }  // namespace

@@ -35,9 +35,13 @@ ChildResult RunChild(const std::string& program, const ChildOptions& run) {
     bool replaced = std::any_of(run.env.begin(), run.env.end(), [&](const std::string& s) {
       return std::string_view(s).substr(0, s.find('=')) == name;
     });
-    if (!replaced) env_strings.emplace_back(entry);
+    // The tester's own configuration file stays out, unless the test names one.
+    if (!replaced && name != "MIRRAVANE_CONFIG") env_strings.emplace_back(entry);
   }
   env_strings.insert(env_strings.end(), run.env.begin(), run.env.end());
+  if (std::none_of(run.env.begin(), run.env.end(),
+                   [](const std::string& s) { return s.starts_with("MIRRAVANE_CONFIG="); }))
+    env_strings.emplace_back("MIRRAVANE_CONFIG=");
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -1,0 +1,365 @@
+// settings.cpp - the table of settings and the value checks behind it.
+//
+// The serial values go through the line's own parsers (line/line.h), so -b, --serial and the
+// file's speed key refuse a speed in one voice. Values are stored already normalised: the
+// escape key as "C-t", map names in lower case, a flow control as FlowControl.
+#include "cli/settings.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+
+namespace mirravane {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+bool Fail(std::string* error, std::string message) {
+  *error = std::move(message);
+  return false;
+}
+
+bool ParseSwitch(std::string_view text, bool* on, std::string* error) {
+  std::string word = Lower(text);
+  for (std::string_view yes : {"on", "yes", "true", "1"}) {
+    if (word == yes) {
+      *on = true;
+      return true;
+    }
+  }
+  for (std::string_view no : {"off", "no", "false", "0"}) {
+    if (word == no) {
+      *on = false;
+      return true;
+    }
+  }
+  return Fail(error, Quote(text) + " is neither on nor off (use on or off, yes or no)");
+}
+
+bool ParseCount(std::string_view text, int low, int high, std::string_view unit, int* out,
+                std::string* error) {
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low ||
+      value > high)
+    return Fail(error, Quote(text) + " is not a number of " + std::string(unit) + " from " +
+                           std::to_string(low) + " to " + std::to_string(high));
+  *out = static_cast<int>(value);
+  return true;
+}
+
+bool NotEmpty(std::string_view text, std::string_view what, std::string* error) {
+  if (!text.empty()) return true;
+  return Fail(error, "the " + std::string(what) + " is empty");
+}
+
+// Flow control with the short forms serial users know from picocom and minicom.
+bool ParseFlow(std::string_view text, FlowControl* flow, std::string* error) {
+  std::string word = Lower(text);
+  if (word == "n") word = "none";
+  if (word == "h" || word == "hard") word = "rtscts";
+  if (word == "x" || word == "soft") word = "xonxoff";
+  if (ParseFlowControl(word, flow, error)) return true;
+  return Fail(error, "unknown flow control " + Quote(text) +
+                         " (use none, rtscts or xonxoff; or n, h, x, hard, soft)");
+}
+
+bool ParseFraming(std::string_view text, LineSettings* settings, std::string* error) {
+  if (text.size() != 3)
+    return Fail(error, "framing " + Quote(text) +
+                           " is not data bits, parity and stop bits "
+                           "(such as 8N1 or 7E2)");
+  LineSettings out = *settings;
+  if (!ParseDataBits(text.substr(0, 1), &out.data_bits, error) ||
+      !ParseParity(text.substr(1, 1), &out.parity, error) ||
+      !ParseStopBits(text.substr(2, 1), &out.stop_bits, error))
+    return false;
+  *settings = out;
+  return true;
+}
+
+// "C-t", "c-T", "^T", "Ctrl-T" -> "C-t".
+bool ParseEscape(std::string_view text, std::string* key, std::string* error) {
+  std::string word = Lower(text);
+  char letter = 0;
+  if (word.size() == 3 && word.starts_with("c-")) letter = word[2];
+  if (word.size() == 2 && word[0] == '^') letter = word[1];
+  if (word.size() == 6 && word.starts_with("ctrl-")) letter = word[5];
+  if (letter < 'a' || letter > 'z')
+    return Fail(error, "unknown command key " + Quote(text) +
+                           " (use a control key C-a .. C-z, also written ^A or Ctrl-A)");
+  *key = std::string("C-") + letter;
+  return true;
+}
+
+// The terminal's character maps (picocom's names), and "none".
+constexpr std::array<std::string_view, 9> kMapNames = {"crlf",  "crcrlf", "igncr", "lfcr", "lfcrlf",
+                                                       "ignlf", "bsdel",  "delbs", "none"};
+
+// A comma-separated list of map names. An empty list is {"none"}: no map, which the terminal
+// tells from no list at all (its default, for the local echo).
+bool ParseMaps(std::string_view text, std::vector<std::string>* maps, std::string* error) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = std::min(text.find(',', at), text.size());
+    std::string_view item = text.substr(at, end - at);
+    at = end + 1;
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (item.empty()) continue;
+    std::string name = Lower(item);
+    if (std::find(kMapNames.begin(), kMapNames.end(), name) == kMapNames.end())
+      return Fail(error, "unknown map " + Quote(item) +
+                             " (use crlf, crcrlf, igncr, lfcr, lfcrlf, ignlf, bsdel, delbs or "
+                             "none, separated by commas)");
+    out.push_back(name);
+  }
+  if (out.empty()) out.emplace_back("none");
+  *maps = std::move(out);
+  return true;
+}
+
+bool ApplyLine(std::string_view v, Options* o, std::string* e) {
+  if (!CheckLine(v, e)) return false;
+  o->line = v;
+  return true;
+}
+// The compact form, with the short flow-control names -f takes (n, h, x, hard, soft).
+bool ApplySerial(std::string_view v, Options* o, std::string* e) {
+  std::string text;
+  std::size_t at = 0;
+  while (at <= v.size()) {
+    std::size_t end = std::min(v.find_first_of(" ,\t", at), v.size());
+    std::string_view word = v.substr(at, end - at);
+    std::string lower = Lower(word);
+    if (lower == "n") word = "none";
+    if (lower == "h" || lower == "hard") word = "rtscts";
+    if (lower == "x" || lower == "soft") word = "xonxoff";
+    text += std::string(word) + " ";
+    at = end + 1;
+  }
+  return ParseSerialSettings(text, &o->line_settings, e);
+}
+bool ApplyBaud(std::string_view v, Options* o, std::string* e) {
+  return ParseBaud(v, &o->line_settings.baud, e);
+}
+bool ApplyDataBits(std::string_view v, Options* o, std::string* e) {
+  return ParseDataBits(v, &o->line_settings.data_bits, e);
+}
+bool ApplyParity(std::string_view v, Options* o, std::string* e) {
+  return ParseParity(v, &o->line_settings.parity, e);
+}
+bool ApplyStopBits(std::string_view v, Options* o, std::string* e) {
+  return ParseStopBits(v, &o->line_settings.stop_bits, e);
+}
+bool ApplyFraming(std::string_view v, Options* o, std::string* e) {
+  return ParseFraming(v, &o->line_settings, e);
+}
+bool ApplyFlow(std::string_view v, Options* o, std::string* e) {
+  return ParseFlow(v, &o->line_settings.flow, e);
+}
+bool ApplyDtr(std::string_view v, Options* o, std::string* e) {
+  bool on = false;
+  if (!ParseSwitch(v, &on, e)) return false;
+  o->dtr = on;
+  return true;
+}
+bool ApplyRts(std::string_view v, Options* o, std::string* e) {
+  bool on = false;
+  if (!ParseSwitch(v, &on, e)) return false;
+  o->rts = on;
+  return true;
+}
+bool ApplyReconnect(std::string_view v, Options* o, std::string* e) {
+  return ParseSwitch(v, &o->reconnect, e);
+}
+bool ApplyWait(std::string_view v, Options* o, std::string* e) {
+  return ParseCount(v, 0, 86400, "seconds", &o->wait_seconds, e);
+}
+bool ApplyPip(std::string_view v, Options* o, std::string* e) {
+  if (!NotEmpty(v, "plug-in", e)) return false;
+  o->pip.emplace_back(v);
+  return true;
+}
+bool ApplySet(std::string_view v, Options* o, std::string* e) {
+  std::size_t eq = v.find('=');
+  if (eq == std::string_view::npos || eq == 0)
+    return Fail(e, Quote(v) + " is not LABEL=VALUE (for example \"Delay=5\")");
+  o->set.emplace_back(v);
+  return true;
+}
+bool ApplyScrollback(std::string_view v, Options* o, std::string* e) {
+  return ParseCount(v, 0, 1000000, "lines", &o->scrollback, e);
+}
+bool ApplyLog(std::string_view v, Options* o, std::string* e) {
+  if (!NotEmpty(v, "log file name", e)) return false;
+  o->log = v;
+  return true;
+}
+bool ApplyLogTimestamps(std::string_view v, Options* o, std::string* e) {
+  return ParseSwitch(v, &o->log_timestamps, e);
+}
+bool ApplyImap(std::string_view v, Options* o, std::string* e) {
+  return ParseMaps(v, &o->maps.input, e);
+}
+bool ApplyOmap(std::string_view v, Options* o, std::string* e) {
+  return ParseMaps(v, &o->maps.output, e);
+}
+bool ApplyEmap(std::string_view v, Options* o, std::string* e) {
+  return ParseMaps(v, &o->maps.echo, e);
+}
+bool ApplyEcho(std::string_view v, Options* o, std::string* e) {
+  return ParseSwitch(v, &o->local_echo, e);
+}
+bool ApplyQuiet(std::string_view v, Options* o, std::string* e) {
+  return ParseSwitch(v, &o->quiet, e);
+}
+bool ApplyUploadDir(std::string_view v, Options* o, std::string* e) {
+  if (!NotEmpty(v, "upload folder", e)) return false;
+  o->upload_dir = v;
+  return true;
+}
+bool ApplyEscape(std::string_view v, Options* o, std::string* e) {
+  return ParseEscape(v, &o->escape, e);
+}
+bool ApplyScript(std::string_view v, Options* o, std::string* e) {
+  if (!NotEmpty(v, "script file name", e)) return false;
+  o->script = v;
+  return true;
+}
+bool ApplyBinary(std::string_view v, Options* o, std::string* e) {
+  return ParseSwitch(v, &o->binary, e);
+}
+
+using S = SettingScope;
+constexpr Setting kSettings[] = {
+    // long         short key           metavar       switch scope    path  apply
+    {"line", 0, "device", "LINE", "", S::kAny, true, ApplyLine},
+    {"serial", 0, "", "SETTINGS", "", S::kSerialSettings, false, ApplySerial},
+    {"baud", 'b', "speed", "SPEED", "", S::kSerialSettings, false, ApplyBaud},
+    {"databits", 'd', "databits", "BITS", "", S::kSerialSettings, false, ApplyDataBits},
+    {"parity", 'p', "parity", "PARITY", "", S::kSerialSettings, false, ApplyParity},
+    {"stopbits", 's', "stopbits", "BITS", "", S::kSerialSettings, false, ApplyStopBits},
+    {"", 0, "framing", "FRAMING", "", S::kSerialSettings, false, ApplyFraming},
+    {"flow", 'f', "flow", "FLOW", "", S::kSerialSettings, false, ApplyFlow},
+    {"dtr", 0, "dtr", "on|off", "", S::kSerialModem, false, ApplyDtr},
+    {"rts", 0, "rts", "on|off", "", S::kSerialModem, false, ApplyRts},
+    {"no-reconnect", 0, "reconnect", "", "off", S::kAny, false, ApplyReconnect},
+    {"wait", 0, "wait", "SECONDS", "", S::kAny, false, ApplyWait},
+    {"pip", 0, "plugin", "PATH|NAME", "", S::kAny, true, ApplyPip},
+    {"set", 0, "", "LABEL=VALUE", "", S::kAny, false, ApplySet},
+    {"scrollback", 0, "scrollback", "N", "", S::kAny, false, ApplyScrollback},
+    {"log", 0, "log", "FILE", "", S::kAny, true, ApplyLog},
+    {"log-timestamps", 0, "log-timestamps", "", "on", S::kAny, false, ApplyLogTimestamps},
+    {"imap", 0, "imap", "LIST", "", S::kAny, false, ApplyImap},
+    {"omap", 0, "omap", "LIST", "", S::kAny, false, ApplyOmap},
+    {"emap", 0, "emap", "LIST", "", S::kAny, false, ApplyEmap},
+    {"echo", 0, "echo", "", "on", S::kAny, false, ApplyEcho},
+    {"quiet", 0, "", "", "on", S::kAny, false, ApplyQuiet},
+    {"upload-dir", 0, "upload-dir", "DIR", "", S::kAny, true, ApplyUploadDir},
+    {"escape", 'e', "escape", "KEY", "", S::kAny, false, ApplyEscape},
+    {"script", 0, "", "FILE", "", S::kAny, false, ApplyScript},
+    {"binary", 0, "", "", "on", S::kAny, false, ApplyBinary},
+};
+
+constexpr std::array<std::string_view, 5> kCommands = {"send", "setup", "info", "custom",
+                                                       "plugins"};
+
+// Levenshtein distance, for suggesting what a mistyped name meant.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::span<const Setting> AllSettings() { return kSettings; }
+
+const Setting* FindLongOption(std::string_view name) {
+  for (const Setting& s : kSettings)
+    if (!s.long_name.empty() && s.long_name == name) return &s;
+  return nullptr;
+}
+
+const Setting* FindShortOption(char name) {
+  for (const Setting& s : kSettings)
+    if (s.short_name != 0 && s.short_name == name) return &s;
+  return nullptr;
+}
+
+const Setting* FindConfigKey(std::string_view key) {
+  for (const Setting& s : kSettings)
+    if (!s.key.empty() && s.key == key) return &s;
+  return nullptr;
+}
+
+bool ApplySetting(const Setting& setting, std::string_view value, Options* options,
+                  std::string* error) {
+  if (!setting.apply(value, options, error)) return false;
+  if (setting.scope == SettingScope::kSerialSettings) options->line_settings_given = true;
+  return true;
+}
+
+std::span<const std::string_view> CommandWords() { return kCommands; }
+
+bool IsCommand(std::string_view word) {
+  return std::find(kCommands.begin(), kCommands.end(), word) != kCommands.end();
+}
+
+bool IsLineWord(std::string_view word) {
+  return word == "sim" || word == "pty" || word.starts_with("sim:") || word.starts_with("tcp:") ||
+         word.starts_with("exec:") || word.starts_with("exec-raw:") ||
+         word.find('/') != std::string_view::npos;
+}
+
+bool IsSerialDevice(std::string_view line) {
+  return line.find('/') != std::string_view::npos && !line.starts_with("sim:") &&
+         !line.starts_with("tcp:") && !line.starts_with("exec:") && !line.starts_with("exec-raw:");
+}
+
+bool CheckLine(std::string_view line, std::string* error) {
+  if (!IsLineWord(line))
+    return Fail(error, "unknown line " + Quote(line) +
+                           " (use a device path such as /dev/ttyUSB0, pty, sim, tcp:HOST:PORT, "
+                           "exec:COMMAND or exec-raw:COMMAND)");
+  if (line.starts_with("tcp:")) return ParseLineChoice(line, LineSettings{}, error).has_value();
+  std::size_t colon = line.find(':');
+  if ((line.starts_with("exec:") || line.starts_with("exec-raw:")) &&
+      line.find_first_not_of(" \t", colon + 1) == std::string_view::npos)
+    return Fail(error, "the line " + Quote(line) + " needs a command (exec:COMMAND)");
+  return true;
+}
+
+std::string_view ClosestName(std::string_view word, std::span<const std::string_view> candidates) {
+  std::string_view best;
+  std::size_t best_distance = 3;  // two edits at most, and fewer than the word is long
+  for (std::string_view candidate : candidates) {
+    std::size_t d = EditDistance(word, candidate);
+    if (d < best_distance && d < word.size()) {
+      best = candidate;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+}  // namespace mirravane

@@ -1,0 +1,78 @@
+// usage.cpp - the --help text: every option, command and line form, in 80 columns.
+//
+// Kept in step with the settings table (cli/settings.cpp) and the man page (doc/mirravane.1);
+// a test checks that every option of the table is named here.
+#include "cli/cli.h"
+
+namespace mirravane {
+
+std::string UsageText() {
+  return R"(usage: mirravane [OPTIONS] [DEVICE|PROFILE] [COMMAND [ARGS]]
+
+A serial terminal that types text files into devices through upload plug-ins.
+Without a command: a full-screen terminal on the line. Ctrl-A, then:
+  s send a file, o options, h custom button, r receive, p plug-in, i info,
+  e local echo, x hex view, [ scrollback (also Shift-PgUp, the wheel),
+  ? help, q quit; Ctrl-A twice sends Ctrl-A itself.
+
+Lines (DEVICE, or --line LINE):
+  /dev/ttyUSB0       a serial device: any path, such as /dev/serial/by-id/NAME
+  pty                a new pty; another program attaches to the name shown
+  tcp:HOST:PORT      a raw TCP console server (tcp:[::1]:2323 for IPv6)
+  exec:COMMAND       a program on a pty as the remote side (exec-raw: raw pty)
+  sim, sim:OPTIONS   the built-in echoing device (the default)
+PROFILE is a [section] of ~/.config/mirravane/config, such as "mirravane pico".
+
+Commands:
+  send [FILE]        upload FILE (or choose it in the file dialog)
+  setup              the plug-in's options dialog
+  info               the plug-in's identity, exports and current settings
+  custom             press the plug-in's custom button
+  plugins            the plug-ins found, and those that could not be loaded
+
+Serial device:
+  -b, --baud SPEED       speed in baud (default 115200)
+  -d, --databits BITS    5, 6, 7 or 8 (default 8)
+  -p, --parity PARITY    n, e, o, m or s (default n)
+  -s, --stopbits BITS    1 or 2 (default 1)
+  -f, --flow FLOW        none, rtscts or xonxoff; also n, h, x, hard, soft
+      --serial SETTINGS  all in one: "115200 8N1", "115200,8N1", "9600 7E2 h"
+      --dtr on|off       raise or drop DTR once the device is open
+      --rts on|off       raise or drop RTS once the device is open
+      --no-reconnect     end when the device goes away (default: wait for it)
+      --line LINE        the line, as DEVICE above
+Terminal:
+  -e, --escape KEY       the command key: C-a (default) .. C-z, also ^T, Ctrl-T
+      --scrollback N     lines kept above the screen (default 10000)
+      --log FILE         append everything received to FILE
+      --log-timestamps   begin each line of the log with the time
+      --imap LIST        maps of what arrives, before the screen, such as
+                         lfcrlf,delbs: crlf crcrlf igncr lfcr lfcrlf ignlf bsdel
+                         delbs, or none
+      --omap LIST        the same maps for what is typed, before the line (Enter
+                         sends CR; crcrlf makes it CR LF, crlf LF)
+      --emap LIST        the same maps for the local echo (default delbs,crcrlf)
+      --echo             show what is typed (local echo; Ctrl-A e toggles it)
+Plug-ins and files:
+      --pip PATH|NAME    load the plug-in at PATH (repeatable), or use the
+                         one named NAME (module or protocol): PIPASCII, ASCII
+      --set LABEL=VALUE  setup: set the dialog's field LABEL (repeatable)
+      --upload-dir DIR   the folder the file dialog starts in
+      --binary           send files byte for byte (CR LF stays CR LF)
+      --script FILE      act as the person at the screen from FILE
+      --wait SECONDS     send on a pty: how long to wait for a peer (default 30)
+      --quiet            send: show neither progress nor the echo
+Other:
+      --list             list the serial ports, then exit
+      --version          show the version and the plug-ins, then exit
+  -h, --help             show this text
+      --                 end of the options
+
+Options override the profile, which overrides [default]. Exit status: 0 done,
+1 failed, 2 a wrong command line or configuration file, 130 an upload cancelled
+with Ctrl-C. See mirravane(1).
+Environment: USER_INI (profile file), MIRRAVANE_CONFIG, MIRRAVANE_PLUGIN_DIR.
+)";
+}
+
+}  // namespace mirravane
