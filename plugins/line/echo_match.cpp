@@ -3,10 +3,11 @@
  *
  * One received byte is classified in a fixed order: the swallowed half of a CR LF; nothing
  * unanswered (the device's own); a line end waiting (answered by CR or LF, anything else is
- * the device's reply); the device's turn (skip up to the byte equal to the oldest); else the
- * strict echo. Without verify a wrong byte still answers, and a CR or LF where a character was
- * expected answers the whole line up to its line end, so a device that dropped characters is
- * caught up with at the line's end instead of drifting for the rest of the file.
+ * the device's reply); the device's turn (skip up to the byte equal to the oldest) or the time
+ * after its prompt (skip its newlines and indentation); else the strict echo. Without verify a
+ * wrong byte still answers, and a CR or LF where a character was expected answers the whole line up
+ * to its line end, so a device that dropped characters is caught up with at the line's end instead
+ * of drifting for the rest of the file.
  */
 #include <string.h>
 
@@ -14,11 +15,13 @@
 #include "text_escapes.h"
 
 static BOOL IsNewline(BYTE ch) { return ch == '\r' || ch == '\n'; }
+static BOOL IsBlank(BYTE ch) { return ch == ' ' || ch == '\t'; }
 
-void EchoStart(PECHO_MATCH pm, BOOL verify) {
+void EchoStart(PECHO_MATCH pm, BOOL verify, PCSZ prompt) {
   memset(pm, 0, sizeof *pm);
   pm->verify = verify ? TRUE : FALSE;
-  pm->device_turn = TRUE; /* what came before the first character sent is not its echo */
+  PromptStart(&pm->prompt, prompt);
+  pm->turn = ECHO_DEVICE_TURN; /* what came before the first character sent is not its echo */
 }
 
 BOOL EchoSent(PECHO_MATCH pm, BYTE ch, BOOL line_end, ULONG line, ULONG column) {
@@ -55,13 +58,14 @@ static ULONG PendingLineEnd(const ECHO_MATCH* pm) {
 static ULONG AnswerLineEnd(PECHO_MATCH pm, BYTE ch) {
   AnswerOldest(pm);
   pm->swallow = ch == '\r' ? '\n' : '\r';
-  pm->device_turn = TRUE;
+  pm->turn = ECHO_DEVICE_TURN;
   return ECHO_LINE_END;
 }
 
 ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
   const ECHO_ITEM* po;
   BYTE swallow = pm->swallow;
+  BOOL ends_prompt = PromptEndsWith(&pm->prompt, ch);
   ULONG i, n;
 
   pm->swallow = 0;
@@ -73,12 +77,11 @@ ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
     if (IsNewline(ch)) return AnswerLineEnd(pm, ch);
     return ECHO_OWN;
   }
-  if (pm->device_turn) {
-    if (ch != po->ch) return ECHO_OWN;
-    pm->device_turn = FALSE;
-    AnswerOldest(pm);
-    return ECHO_ANSWER;
-  }
+  /* A blank that ends ">>> " is the prompt's, not the echo of a line's first blank. */
+  if (pm->turn == ECHO_DEVICE_TURN && (ch != po->ch || ends_prompt)) return ECHO_OWN;
+  if (pm->turn == ECHO_AFTER_PROMPT && (IsNewline(ch) || (IsBlank(ch) && !IsBlank(po->ch))))
+    return ECHO_OWN;
+  pm->turn = ECHO_STRICT;
   if (ch == po->ch) {
     AnswerOldest(pm);
     return ECHO_ANSWER;
@@ -93,13 +96,15 @@ ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
   return ECHO_ANSWER;
 }
 
-void EchoDeviceTurn(PECHO_MATCH pm) { pm->device_turn = TRUE; }
+void EchoDeviceTurn(PECHO_MATCH pm) { pm->turn = ECHO_DEVICE_TURN; }
+
+void EchoAfterPrompt(PECHO_MATCH pm) { pm->turn = ECHO_AFTER_PROMPT; }
 
 void EchoForget(PECHO_MATCH pm) {
   pm->first = 0;
   pm->count = 0;
   pm->swallow = 0;
-  pm->device_turn = TRUE;
+  pm->turn = ECHO_DEVICE_TURN;
 }
 
 void PromptStart(PPROMPT_WATCH pw, PCSZ text) {
@@ -140,22 +145,26 @@ void PromptDisarm(PPROMPT_WATCH pw) {
   pw->seen = FALSE;
 }
 
-BOOL PromptFeed(PPROMPT_WATCH pw, BYTE ch) {
+/* Pushes the byte into the tail; TRUE when the tail now ends with one of the prompts. */
+static BOOL PushTail(PPROMPT_WATCH pw, BYTE ch) {
   ULONG i;
-
-  if (!pw->armed) return FALSE;
-  if (pw->seen || pw->count == 0) {
-    pw->seen = TRUE;
-    return TRUE;
-  }
+  if (pw->count == 0) return FALSE;
   if (pw->filled == pw->longest) {
     memmove(pw->tail, pw->tail + 1, pw->longest - 1);
     pw->filled--;
   }
   pw->tail[pw->filled++] = ch;
-  for (i = 0; i < pw->count && !pw->seen; i++)
+  for (i = 0; i < pw->count; i++)
     if (pw->filled >= pw->len[i] &&
         memcmp(pw->tail + pw->filled - pw->len[i], pw->prompts + pw->start[i], pw->len[i]) == 0)
-      pw->seen = TRUE;
+      return TRUE;
+  return FALSE;
+}
+
+BOOL PromptFeed(PPROMPT_WATCH pw, BYTE ch) {
+  if (!pw->armed) return FALSE;
+  if (pw->count == 0 || PushTail(pw, ch)) pw->seen = TRUE;
   return pw->seen;
 }
+
+BOOL PromptEndsWith(PPROMPT_WATCH pw, BYTE ch) { return PushTail(pw, ch); }

@@ -83,14 +83,17 @@ BOOL LineParmFromBytes(const void* data, ULONG cb, PLINE_PARM pp) {
   ULONG header[2];
   ULONG i;
 
+  if (data == NULL || cb < HEADER_CB || cb > sizeof(LINE_PARM)) {
+    LineParmDefaults(pp);
+    return FALSE;
+  }
+  LineParmDefaults(&stored);
+  memcpy(&stored, data, cb); /* before pp is written: data may be pp itself */
   LineParmDefaults(pp);
-  if (data == NULL || cb < HEADER_CB || cb > sizeof(LINE_PARM)) return FALSE;
-  memcpy(header, data, sizeof header);
+  memcpy(header, &stored, sizeof header);
   if (header[0] != cb) return FALSE; /* the block does not know its own size: damaged */
   if (header[1] == 0 || header[1] > LINE_PARM_VERSION) return FALSE;
 
-  memcpy(&stored, pp, sizeof stored);
-  memcpy(&stored, data, cb);
   /* A field cut by the stored size keeps its default whole, never half of each. */
   for (i = 0; i < sizeof kFieldEnds / sizeof kFieldEnds[0]; i++) {
     ULONG end = kFieldEnds[i];

@@ -22,6 +22,7 @@
 #define UNTIL_BARRIER 2 /* the line end answered and, with prompt waiting, the prompt seen */
 
 #define DRAIN_MAX 4096 /* bytes taken at most in one drain, so a flood cannot hold the upload */
+#define SETTLE_MS 300  /* the quiet that tells a device has finished printing at the start */
 
 typedef struct _LINE_UPLOAD {
   PIP_SOCKET* pps;
@@ -38,6 +39,7 @@ typedef struct _LINE_UPLOAD {
   ULONG bytes;     /* file bytes done */
   ULONG total;     /* file bytes in all */
   ULONG wait_line; /* the line whose end the barrier waits for; 0 for the text before */
+  BOOL gave_up;    /* the current wait ran out and the upload went on */
   BOOL cancelled;
   BOOL stopped;
   CHAR message[200]; /* why it stopped */
@@ -139,6 +141,7 @@ static BOOL Hold(PLINE_UPLOAD pu) {
 static BOOL Satisfied(PLINE_UPLOAD pu, ULONG until) {
   BOOL echo = (pu->parm.wait & WAIT_ECHO) != 0;
   if (until == UNTIL_ROOM) return !echo || pu->echo.count < pu->parm.window;
+  if (pu->gave_up) return TRUE;
   if (echo && pu->echo.count > 0) return FALSE;
   return (pu->parm.wait & WAIT_PROMPT) == 0 || pu->prompt.seen;
 }
@@ -178,7 +181,7 @@ static BOOL RanOut(PLINE_UPLOAD pu) {
   }
   pu->message[0] = '\0';
   EchoForget(&pu->echo);
-  pu->prompt.seen = TRUE;
+  pu->gave_up = TRUE;
   return TRUE;
 }
 
@@ -187,6 +190,7 @@ static BOOL WaitUntil(PLINE_UPLOAD pu, ULONG until) {
   ULONG silent = 0;
   ULONG slice;
 
+  pu->gave_up = FALSE;
   while (!Satisfied(pu, until)) {
     if (!Going(pu)) return FALSE;
     if (pu->paused) {
@@ -223,6 +227,17 @@ static BOOL Pause(PLINE_UPLOAD pu, ULONG ms) {
     Drain(pu);
   }
   return Going(pu);
+}
+
+/* The wait after a line end (or the text before the file, or the device's banner): over when
+ * the device has answered and, with prompt waiting, sent its prompt, whose coming means that
+ * what it sends next is echo again. */
+static BOOL Barrier(PLINE_UPLOAD pu, ULONG line) {
+  pu->wait_line = line;
+  if (!WaitUntil(pu, UNTIL_BARRIER)) return FALSE;
+  if ((pu->parm.wait & WAIT_PROMPT) && !pu->gave_up) EchoAfterPrompt(&pu->echo);
+  PromptDisarm(&pu->prompt);
+  return TRUE;
 }
 
 /* Sends one byte: the host served first, Cancel and Pause seen, then the byte. */
@@ -268,25 +283,31 @@ static BOOL EndLine(PLINE_UPLOAD pu, ULONG column) {
       EchoSent(&pu->echo, pu->line_end[0], TRUE, pu->line, column);
     if (!AfterPut(pu)) return FALSE;
   }
-  pu->wait_line = pu->line;
-  if (!WaitUntil(pu, UNTIL_BARRIER)) return FALSE;
-  PromptDisarm(&pu->prompt);
+  if (!Barrier(pu, pu->line)) return FALSE;
   return Pause(pu, pu->parm.line_pause);
 }
 
 /* Before anything is sent: what the device is still printing (a banner, its prompt) is read
- * as its own until it has been quiet for one slice, or DRAIN_MAX bytes came without a pause.
- * When it did print and prompt waiting is on, the upload waits for its prompt. */
+ * as its own until it has been quiet for SETTLE_MS, or DRAIN_MAX bytes came without such a
+ * pause. When it did print and prompt waiting is on, the upload waits for its prompt. */
 static BOOL Settle(PLINE_UPLOAD pu) {
-  ULONG n = 0;
+  ULONG n = 0, quiet = 0;
   if (!pu->reading) return Going(pu);
   if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
-  while (n < DRAIN_MAX && Going(pu) && Slice(pu, SLICE_MS)) n++;
-  if (!Going(pu)) return FALSE;
-  if (n > 0 && (pu->parm.wait & WAIT_PROMPT)) {
-    pu->wait_line = 0;
-    if (!WaitUntil(pu, UNTIL_BARRIER)) return FALSE;
+  while (quiet < SETTLE_MS && n < DRAIN_MAX && Going(pu)) {
+    if (pu->paused) {
+      if (!Hold(pu)) return FALSE;
+      continue;
+    }
+    ShowWait(pu, "the device to be quiet");
+    if (Slice(pu, SLICE_MS)) {
+      n++;
+      quiet = 0;
+    } else
+      quiet += SLICE_MS;
   }
+  if (!Going(pu)) return FALSE;
+  if (n > 0 && (pu->parm.wait & WAIT_PROMPT)) return Barrier(pu, 0);
   PromptDisarm(&pu->prompt);
   return TRUE;
 }
@@ -297,9 +318,7 @@ static BOOL SendBefore(PLINE_UPLOAD pu) {
   if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
   if (!SendText(pu, pu->parm.before)) return FALSE;
   EchoDeviceTurn(&pu->echo);
-  pu->wait_line = 0;
-  if (!WaitUntil(pu, UNTIL_BARRIER)) return FALSE;
-  PromptDisarm(&pu->prompt);
+  if (!Barrier(pu, 0)) return FALSE;
   return Pause(pu, pu->parm.line_pause);
 }
 
@@ -312,11 +331,11 @@ static BOOL SendLines(PLINE_UPLOAD pu, FILE* f) {
   LONG c;
 
   pu->line = pu->lines > 0 ? 1 : 0;
-  ShowCounts(pu);
   for (;;) {
     c = pu->pps->fgetc(f);
     if (c < 0 || c > 255) break;
     pu->bytes++;
+    ShowCounts(pu);
     if (c == '\n') {
       if (!EndLine(pu, column + 1)) return FALSE;
       pu->line++;
@@ -327,13 +346,9 @@ static BOOL SendLines(PLINE_UPLOAD pu, FILE* f) {
       continue;
     }
     column++;
-    if (!sent_any && !pu->parm.send_blanks && IsBlank(c)) {
-      ShowCounts(pu);
-      continue;
-    }
+    if (!sent_any && !pu->parm.send_blanks && IsBlank(c)) continue;
     sent_any = TRUE;
     if (!SendChar(pu, (BYTE)c, column)) return FALSE;
-    ShowCounts(pu);
   }
   if (ferror(f)) {
     snprintf(pu->message, sizeof pu->message, "line %u: the file could not be read further",
@@ -362,6 +377,7 @@ static BOOL CountFile(PLINE_UPLOAD pu, PCSZ path) {
   }
   if (last != '\n') pu->lines++;
   pu->pps->fclose(f);
+  ShowCounts(pu);
   return Going(pu);
 }
 
@@ -371,7 +387,7 @@ static void Begin(PLINE_UPLOAD pu, PIP_SOCKET* pps, const LINE_PARM* pp) {
   memcpy(&pu->parm, pp, sizeof pu->parm);
   LineParmCheck(&pu->parm);
   pu->reading = pu->parm.show_echo || pu->parm.wait != 0;
-  EchoStart(&pu->echo, pu->parm.verify);
+  EchoStart(&pu->echo, pu->parm.verify, pu->parm.prompt);
   PromptStart(&pu->prompt, pu->parm.prompt);
   switch (pu->parm.line_end) {
     case LINE_END_LF:
