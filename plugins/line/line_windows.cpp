@@ -14,6 +14,8 @@
 #include "line_windows.h"
 #include "pipline.h"
 
+#define FILE_FIELD_LEN 42 /* characters the transfer window's file field shows */
+
 void Center(HWND hwndRef, HWND hwndCentr) {
   SWP swp;
   RECTL rcl;
@@ -243,11 +245,22 @@ static MRESULT EXPENTRY TransDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM
   return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
+/* The file's name as its field can show it: a long one keeps its end, where the name is. */
+static void ShortName(PCSZ path, CHAR shown[FILE_FIELD_LEN + 1]) {
+  size_t len = strlen(path);
+  if (len <= FILE_FIELD_LEN)
+    memcpy(shown, path, len + 1);
+  else
+    snprintf(shown, FILE_FIELD_LEN + 1, "...%s", path + len - (FILE_FIELD_LEN - 3));
+}
+
 HWND OpenTransferWindow(PIP_SOCKET* pps, PIP_PLUG* ppp, PCSZ path, BOOL* pPaused) {
+  CHAR shown[FILE_FIELD_LEN + 1];
   HWND hwnd = WinLoadDlg(HWND_DESKTOP, pps->dlgHwndFrame, TransDlgProc, ppp->hmPlugDll,
                          DLG_TRANSFER, pPaused);
   if (hwnd == NULLHANDLE) return NULLHANDLE;
-  WinSetDlgItemText(hwnd, TXT_FILE, path);
+  ShortName(path, shown);
+  WinSetDlgItemText(hwnd, TXT_FILE, shown);
   Center(pps->dlgHwndFrame, hwnd);
   return hwnd;
 }
