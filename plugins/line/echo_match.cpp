@@ -15,13 +15,20 @@
 #include "text_escapes.h"
 
 static BOOL IsNewline(BYTE ch) { return ch == '\r' || ch == '\n'; }
+
+/* The device's turn begins: only what it sends from now on can end a prompt of its own. */
+static void StartDeviceTurn(PECHO_MATCH pm) {
+  pm->turn = ECHO_DEVICE_TURN;
+  PromptArm(&pm->prompt);
+}
 static BOOL IsBlank(BYTE ch) { return ch == ' ' || ch == '\t'; }
 
 void EchoStart(PECHO_MATCH pm, BOOL verify, PCSZ prompt) {
   memset(pm, 0, sizeof *pm);
   pm->verify = verify ? TRUE : FALSE;
   PromptStart(&pm->prompt, prompt);
-  pm->turn = ECHO_DEVICE_TURN; /* what came before the first character sent is not its echo */
+  /* What came before the first character sent is not its echo. */
+  StartDeviceTurn(pm);
 }
 
 BOOL EchoSent(PECHO_MATCH pm, BYTE ch, BOOL line_end, ULONG line, ULONG column) {
@@ -58,7 +65,7 @@ static ULONG PendingLineEnd(const ECHO_MATCH* pm) {
 static ULONG AnswerLineEnd(PECHO_MATCH pm, BYTE ch) {
   AnswerOldest(pm);
   pm->swallow = ch == '\r' ? '\n' : '\r';
-  pm->turn = ECHO_DEVICE_TURN;
+  StartDeviceTurn(pm);
   return ECHO_LINE_END;
 }
 
@@ -96,7 +103,7 @@ ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
   return ECHO_ANSWER;
 }
 
-void EchoDeviceTurn(PECHO_MATCH pm) { pm->turn = ECHO_DEVICE_TURN; }
+void EchoDeviceTurn(PECHO_MATCH pm) { StartDeviceTurn(pm); }
 
 void EchoAfterPrompt(PECHO_MATCH pm) { pm->turn = ECHO_AFTER_PROMPT; }
 
@@ -104,7 +111,7 @@ void EchoForget(PECHO_MATCH pm) {
   pm->first = 0;
   pm->count = 0;
   pm->swallow = 0;
-  pm->turn = ECHO_DEVICE_TURN;
+  StartDeviceTurn(pm);
 }
 
 void PromptStart(PPROMPT_WATCH pw, PCSZ text) {
@@ -145,8 +152,9 @@ void PromptDisarm(PPROMPT_WATCH pw) {
   pw->seen = FALSE;
 }
 
-/* Pushes the byte into the tail; TRUE when the tail now ends with one of the prompts. */
-static BOOL PushTail(PPROMPT_WATCH pw, BYTE ch) {
+/* Pushes the byte into the tail; TRUE when the tail now ends with one of the prompts of at
+ * least min_len bytes. */
+static BOOL PushTail(PPROMPT_WATCH pw, BYTE ch, ULONG min_len) {
   ULONG i;
   if (pw->count == 0) return FALSE;
   if (pw->filled == pw->longest) {
@@ -155,7 +163,7 @@ static BOOL PushTail(PPROMPT_WATCH pw, BYTE ch) {
   }
   pw->tail[pw->filled++] = ch;
   for (i = 0; i < pw->count; i++)
-    if (pw->filled >= pw->len[i] &&
+    if (pw->len[i] >= min_len && pw->filled >= pw->len[i] &&
         memcmp(pw->tail + pw->filled - pw->len[i], pw->prompts + pw->start[i], pw->len[i]) == 0)
       return TRUE;
   return FALSE;
@@ -163,8 +171,8 @@ static BOOL PushTail(PPROMPT_WATCH pw, BYTE ch) {
 
 BOOL PromptFeed(PPROMPT_WATCH pw, BYTE ch) {
   if (!pw->armed) return FALSE;
-  if (pw->count == 0 || PushTail(pw, ch)) pw->seen = TRUE;
+  if (pw->count == 0 || PushTail(pw, ch, 1)) pw->seen = TRUE;
   return pw->seen;
 }
 
-BOOL PromptEndsWith(PPROMPT_WATCH pw, BYTE ch) { return PushTail(pw, ch); }
+BOOL PromptEndsWith(PPROMPT_WATCH pw, BYTE ch) { return PushTail(pw, ch, 2); }

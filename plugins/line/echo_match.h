@@ -39,7 +39,8 @@ void PromptArm(PPROMPT_WATCH pw);
 void PromptDisarm(PPROMPT_WATCH pw);
 /* Feeds one byte the device sent (ignored while disarmed); TRUE once a prompt was seen. */
 BOOL PromptFeed(PPROMPT_WATCH pw, BYTE ch);
-/* Feeds one byte, armed or not, and tells whether the bytes fed now end with a prompt; the
+/* Feeds one byte, armed or not, and tells whether the bytes fed since it was armed now end
+ * with a prompt of two bytes or more (a one-byte prompt cannot be told from an echo); the
  * watch's seen is left as it was. */
 BOOL PromptEndsWith(PPROMPT_WATCH pw, BYTE ch);
 

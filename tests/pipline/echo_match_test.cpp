@@ -106,6 +106,26 @@ TEST(EchoMatch, Exchanges) {
       {"after the prompt: a line end still takes a newline", TRUE, {"p", "e", "r:\r\n=LO"}, 0},
       {"the device's turn on request", TRUE, {"s:a", "r:a=A", "t", "s:b", "r:zzb=OOA"}, 0},
       {"forgotten characters never answer", TRUE, {"s:abc", "f", "s:d", "r:abcd=OOOA"}, 0},
+      // The next line's first blank goes out before the device's prompt comes.
+      {"the blank that ends a known prompt is the prompt's",
+       TRUE,
+       {"s:a", "r:a=A", "e", "r:\r=L", "s: x", "r:\n>>>  x=OOOOOAA"},
+       0,
+       ">>> |... "},
+      {"without the prompt known, its blank is taken for the echo",
+       TRUE,
+       {"s:a", "r:a=A", "e", "r:\r=L", "s: x", "r:\n>>>  x=OOOOAMA"},
+       0},
+      {"a one-byte prompt cannot be told from an echo",
+       TRUE,
+       {"s:a", "r:a=A", "e", "r:\r=L", "s:x", "r:\nxx=OAO"},
+       0,
+       "x"},
+      {"only what came in the device's turn ends a prompt",
+       TRUE,
+       {"s:a", "r:a=A", "e", "r:\r=L", "s:b", "r:\nb=OA"},
+       0,
+       "ab"},
   };
   for (const Exchange& x : rows) RunExchange(x);
 }
