@@ -109,6 +109,17 @@ static void Drain(PLINE_UPLOAD pu) {
   }
 }
 
+/* The host's timed read; a host without one is read the plain way, once before and once
+ * after the slice is slept. 256 when nothing came. */
+static LONG TimedGetChar(PIP_SOCKET* pps, ULONG ms) {
+  if (pps->ioSerTimedGetChar != NULL) return pps->ioSerTimedGetChar(ms);
+  pps->CoreLoop();
+  if (pps->ioSerQueryAvail() > 0) return pps->ioSerGetChar();
+  DosSleep(ms);
+  pps->CoreLoop();
+  return pps->ioSerQueryAvail() > 0 ? pps->ioSerGetChar() : 256;
+}
+
 /* One slice in which nothing is sent: the device is read (or, when nothing is read, the host
  * served and the slice slept). TRUE when a byte came. */
 static BOOL Slice(PLINE_UPLOAD pu, ULONG ms) {
@@ -118,7 +129,7 @@ static BOOL Slice(PLINE_UPLOAD pu, ULONG ms) {
     DosSleep(ms);
     return FALSE;
   }
-  c = pu->pps->ioSerTimedGetChar(ms);
+  c = TimedGetChar(pu->pps, ms);
   if (c < 0 || c > 255) return FALSE;
   Take(pu, (BYTE)c);
   return TRUE;

@@ -3,29 +3,43 @@
  *
  * What the plug-in does. It types a text file into a slow device (a MicroPython, Forth or
  * boot-loader prompt) line by line, paced by what the device sends back instead of by a
- * guessed delay. After every character and after every line it may pause a set time; each
- * line goes out with the chosen line ending (CR, LF or CR LF; the host's text stream has
- * already read the file's CR LF as LF). With echo waiting, a character goes out only while
- * fewer than W sent characters are still unanswered by their echo, and with verify each echo
- * is compared with what was sent: a difference stops the upload with "line N, column M: sent
- * 'x', the device echoed 'y'". With prompt waiting, the next line goes out only once what the
- * device sent after the line end ends with the prompt text, or with one of several separated
- * by '|' (">>> |... " for Python's two prompts). Each wait has a time limit,
- * counted from the last byte the device sent, so a device that is busy printing is never
- * hurried; when it runs out the upload goes on or stops, as set. A text can be sent before
- * the file and one after it (with \r \n \t \\ and \xHH escapes, e.g. \x05 and \x04 around a
- * MicroPython paste), and the leading blanks of each line may be left out for an interpreter
- * that indents by itself. The transfer window shows the file, the line and byte counts and
- * what the upload waits for, with Pause/Resume and Cancel, both seen within 200 ms.
+ * guessed delay, so a device with a small input buffer loses nothing and a fast one is not
+ * kept waiting. Each line goes out with the chosen line ending (CR, LF or CR LF; the host's
+ * text stream has already read the file's CR LF as LF), a last line without LF included, and
+ * the leading blanks of each line may be left out for an interpreter that indents by itself.
+ * After every character and after every line it may pause a set time.
+ *
+ * Echo waiting: a character goes out only while fewer than W sent characters are unanswered
+ * by their echo; with verify each echo must equal what was sent, and a difference stops the
+ * upload with "line N, column M: sent 'x', the device echoed 'y'". Prompt waiting: after a
+ * line end the next line goes out only once what the device sent since ends with the prompt,
+ * or one of several separated by '|' (">>> |... " for Python's two). Each wait has a time
+ * limit counted from the device's last byte, so a device busy printing is never hurried; when
+ * it runs out the upload goes on or stops ("line 7: no prompt '>>> ' within 2000 ms"), as set.
+ * Before the first byte it reads what the device is still printing until it has been quiet
+ * for 300 ms, and with prompt waiting, if it printed, waits for its prompt. A text can be sent
+ * before the file and one after it (escapes \r \n \t \\ and \xHH, e.g. \x05 and \x04
+ * around a MicroPython paste); the text before has a line's barrier of its own. The transfer
+ * window shows the file, the line and byte counts and what the upload waits for, with
+ * Pause/Resume and Cancel, both seen within 200 ms. What the device sends is shown on the
+ * terminal, once and in order, with show echo; what the plug-in does not read stays with
+ * the host.
  *
  * How echoes are matched. Within a line every received byte answers the oldest unanswered
- * character (with verify it must equal it). A line end is answered by the first CR or LF; the
- * other half of a CR LF right behind it is swallowed, and other bytes that come while a line
- * end waits are the device's own reply (Forth's " ok", an error). After a line end's echo,
- * bytes up to the first one equal to the next line's first character are the device's own
- * (line ends, its prompt, its indentation, a paste mode's "=== ") and are not compared. A line
- * end is a barrier: the next line starts only after its echo and, with prompt waiting, the
- * prompt. What the device sends is shown on the terminal, once and in order, with show echo.
+ * character. A line end is answered by the first CR or LF; the other half of a CR LF right
+ * behind it is swallowed, and other bytes that come while a line end waits are the device's
+ * reply (Forth's " ok", an error). A line end is a barrier: the next line starts only after
+ * its answer and, with prompt waiting, the prompt. After the answer the device has its turn:
+ * its bytes up to the first one equal to the next line's first character are its own (line
+ * ends, output, its prompt) and are not compared, and a byte that ends the prompt text (of two
+ * bytes or more) is never taken for an echo, so the blank that ends ">>> " is not the echo of
+ * an indented line's first blank. Once a waited-for prompt has come the device waits for input:
+ * only its newlines and the indentation it adds are its own, anything else is echo, so a wrong
+ * first character is a difference too. Without verify a wrong byte counts as the echo, and a
+ * newline where a character was due answers the line up to its line end, so a device that
+ * dropped characters is caught up with at the line's end. A wait that ran out and went on
+ * forgets what was unanswered and gives the device its turn, so a late echo is not compared
+ * with the wrong character.
  *
  * This header holds #defines only: the resource script includes it too.
  */

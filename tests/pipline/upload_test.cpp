@@ -419,6 +419,22 @@ TEST_F(Upload, ABannerIsWaitedOutAndItsPromptAwaited) {
   EXPECT_EQ(device_.taken(), "x = 1\rprint(x)\r");
 }
 
+TEST_F(Upload, AHostWithoutATimedReadIsReadThePlainWay) {
+  pps_.ioSerTimedGetChar = nullptr;
+  Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
+  parm().time_limit = 200;
+  DeviceSetup d;
+  d.prompt = ">>> ";
+  d.buffer = 4;
+  d.char_ms = 3;
+  EXPECT_EQ(Send(kScript, d), 0);
+  EXPECT_EQ(device_.taken(), WithLineEnds(kScript, "\r"));
+  EXPECT_TRUE(rec_.errors.empty());
+  d.echo = false;
+  EXPECT_EQ(Send("ab\n", d), 1);
+  EXPECT_EQ(rec_.errors, std::vector<std::string>{"line 1, column 1: no echo within 200 ms"});
+}
+
 TEST_F(Upload, EmptyFileSendsOnlyTheTexts) {
   Settings(parm(), WAIT_ECHO);
   strcpy(parm().before, "<\\t>");
