@@ -19,7 +19,8 @@
  * Before the first byte it reads what the device is still printing until it has been quiet
  * for 300 ms, and with prompt waiting, if it printed, waits for its prompt. A text can be sent
  * before the file and one after it (escapes \r \n \t \\ and \xHH, e.g. \x05 and \x04
- * around a MicroPython paste); the text before has a line's barrier of its own. The transfer
+ * around a MicroPython paste); the text before has a line's barrier of its own, and after a
+ * stop or Cancel nothing more is sent, the text after included. The transfer
  * window shows the file, the line and byte counts and what the upload waits for, with
  * Pause/Resume and Cancel, both seen within 200 ms. What the device sends is shown on the
  * terminal, once and in order, with show echo; what the plug-in does not read stays with

@@ -181,10 +181,12 @@ TEST_F(Upload, WaitsThatRunOut) {
     Settings(parm(), row.wait);
     parm().time_limit = 50;
     parm().on_time_out = row.on_time_out;
+    strcpy(parm().after, "!");
     DeviceSetup d;
     d.echo = row.echoes;
     EXPECT_EQ(Send(file, d), row.rc);
-    std::string sent = row.sent[0] == '\0' ? WithLineEnds(file, "\r") : row.sent;
+    // After a stop nothing more goes out, the text after the file included.
+    std::string sent = row.sent[0] == '\0' ? WithLineEnds(file, "\r") + "!" : row.sent;
     EXPECT_EQ(rec_.sent, sent);
     if (row.error[0] == '\0')
       EXPECT_TRUE(rec_.errors.empty());
