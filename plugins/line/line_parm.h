@@ -1,0 +1,81 @@
+/*
+ * line_parm.h - the line upload's settings block LINE_PARM and how it is stored.
+ *
+ * The block lies in the profile exactly as in memory, under application "Mirravane PIPs" and
+ * key "Line Upload". Its first two fields are its own size and version. Later versions only
+ * append fields, so a reader takes every field that lies wholly inside the stored size from a
+ * version it knows and gives the others their defaults; a block shorter than its header or
+ * than its own size, longer than this version's block, or of an unknown version is replaced by
+ * the defaults. Every field is checked after reading: numbers are kept in range, choices that
+ * name nothing fall back to the default, and the texts are always terminated.
+ */
+#ifndef LINE_PARM_H
+#define LINE_PARM_H
+
+#include <os2.h>
+
+#define LINE_PARM_VERSION 1
+
+#define PRF_APPNAME "Mirravane PIPs"
+#define PRF_KEYNAME "Line Upload"
+
+/* line_end */
+#define LINE_END_CR 0
+#define LINE_END_LF 1
+#define LINE_END_CRLF 2
+
+/* wait: the bits may be combined */
+#define WAIT_ECHO 0x1
+#define WAIT_PROMPT 0x2
+
+/* on_time_out */
+#define TIME_OUT_GO_ON 0
+#define TIME_OUT_STOP 1
+
+#define MAX_PAUSE 9999       /* the pause fields take four digits */
+#define MAX_WINDOW 99        /* unanswered characters; the field takes two digits */
+#define MAX_TIME_LIMIT 99999 /* five digits */
+#define PROMPT_LEN 32        /* text fields, terminator included */
+#define SEND_TEXT_LEN 64
+
+typedef struct _LINE_PARM {
+  ULONG cb;                /* bytes of the block: sizeof(LINE_PARM) when written by this version */
+  ULONG version;           /* LINE_PARM_VERSION */
+  ULONG char_pause;        /* ms after each character sent, 0..MAX_PAUSE */
+  ULONG line_pause;        /* ms after each line, once its waits are over, 0..MAX_PAUSE */
+  ULONG line_end;          /* LINE_END_* */
+  ULONG wait;              /* WAIT_* bits */
+  ULONG window;            /* with echo waiting: characters that may be unanswered, 1..MAX_WINDOW */
+  ULONG time_limit;        /* ms of silence from the device a wait allows, 1..MAX_TIME_LIMIT */
+  ULONG on_time_out;       /* TIME_OUT_* */
+  BOOL verify;             /* with echo waiting: each echo must equal what was sent */
+  BOOL send_blanks;        /* the leading blanks (spaces, tabs) of each line are sent */
+  BOOL show_echo;          /* what the device sends is shown on the terminal */
+  CHAR prompt[PROMPT_LEN]; /* as typed, escapes undecoded */
+  CHAR before[SEND_TEXT_LEN]; /* sent before the file, as typed */
+  CHAR after[SEND_TEXT_LEN];  /* sent after it, as typed */
+} LINE_PARM, *PLINE_PARM;
+
+static_assert(sizeof(LINE_PARM) == 208, "the stored settings block is 208 bytes on every build");
+
+/* The defaults: echo waiting with one character unanswered, verify, a time limit of 1000 ms
+ * that stops the upload, CR as line ending, no pauses, leading blanks sent, echo shown. */
+void LineParmDefaults(PLINE_PARM pp);
+
+/* Fills *pp from cb stored bytes by the rules above; FALSE when the defaults were taken
+ * because the bytes are no block this version can read (pp is filled either way). */
+BOOL LineParmFromBytes(const void* data, ULONG cb, PLINE_PARM pp);
+
+/* Keeps every field of *pp within what it may hold (also sets cb and version). */
+void LineParmCheck(PLINE_PARM pp);
+
+/* Reads the block from the user profile; the defaults when none is stored or it is unusable. */
+void LoadLineParm(PLINE_PARM pp);
+
+/* Writes the block to the user profile; FALSE when the profile could not be written. */
+BOOL StoreLineParm(const LINE_PARM* pp);
+
+/* The settings in seven lines of at most 76 characters, for the custom button's message. */
+void DescribeLineParm(const LINE_PARM* pp, PSZ text, ULONG cbText);
+
+#endif /* LINE_PARM_H */

@@ -1,0 +1,442 @@
+/*
+ * line_upload.cpp - the line upload's engine.
+ *
+ * Every byte the plug-in reads from the device goes through Take: shown when echo is shown,
+ * classified by the echo matcher when echo waiting is on, fed to the prompt watch while a line
+ * end waits for its prompt. Every byte it sends goes through Put, which first serves the host
+ * (CoreLoop), notices Cancel and holds while paused. Waits and pauses never block longer than
+ * one slice; each ends in one of three ways: done, ran out (go on or stop, as set), or the
+ * upload is over (Cancel, a stop). Nothing the device sends is read twice or dropped: what is
+ * read is shown at once, what is not read stays with the host.
+ */
+#include <stdio.h>
+#include <string.h>
+
+#include "echo_match.h"
+#include "line_upload.h"
+#include "line_windows.h"
+#include "pipline.h"
+#include "text_escapes.h"
+
+#define UNTIL_ROOM 1    /* fewer than W characters unanswered */
+#define UNTIL_BARRIER 2 /* the line end answered and, with prompt waiting, the prompt seen */
+
+#define DRAIN_MAX 4096 /* bytes taken at most in one drain, so a flood cannot hold the upload */
+#define SETTLE_MS 300  /* the quiet that tells a device has finished printing at the start */
+
+typedef struct _LINE_UPLOAD {
+  PIP_SOCKET* pps;
+  LINE_PARM parm; /* the settings as they were when the upload began */
+  HWND hwnd;      /* the transfer window; NULLHANDLE once it is gone */
+  BOOL paused;    /* toggled by the window's Pause/Resume */
+  BOOL reading;   /* the device is read at all: echo shown or something waited for */
+  ECHO_MATCH echo;
+  PROMPT_WATCH prompt;
+  BYTE line_end[2];
+  ULONG cb_line_end;
+  ULONG line;      /* the file's line being sent, 1-based; 0 before the first */
+  ULONG lines;     /* lines in the file */
+  ULONG bytes;     /* file bytes done */
+  ULONG total;     /* file bytes in all */
+  ULONG wait_line; /* the line whose end the barrier waits for; 0 for the text before */
+  BOOL gave_up;    /* the current wait ran out and the upload went on */
+  BOOL cancelled;
+  BOOL stopped;
+  CHAR message[200]; /* why it stopped */
+  CHAR shown_wait[64];
+} LINE_UPLOAD, *PLINE_UPLOAD;
+
+static BOOL Going(PLINE_UPLOAD pu) {
+  if (pu->cancelled || pu->stopped) return FALSE;
+  if (pu->hwnd == NULLHANDLE || !WinIsWindow(pu->pps->hab, pu->hwnd)) {
+    pu->hwnd = NULLHANDLE;
+    pu->cancelled = TRUE;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static void ShowWait(PLINE_UPLOAD pu, PCSZ text) {
+  if (pu->hwnd == NULLHANDLE || strcmp(pu->shown_wait, text) == 0) return;
+  snprintf(pu->shown_wait, sizeof pu->shown_wait, "%s", text);
+  WinSetDlgItemText(pu->hwnd, TXT_WAIT, text);
+}
+
+static void ShowCounts(PLINE_UPLOAD pu) {
+  CHAR buf[48];
+  if (pu->hwnd == NULLHANDLE) return;
+  snprintf(buf, sizeof buf, "%u of %u", (unsigned)pu->line, (unsigned)pu->lines);
+  WinSetDlgItemText(pu->hwnd, TXT_LINE, buf);
+  snprintf(buf, sizeof buf, "%u of %u", (unsigned)pu->bytes, (unsigned)pu->total);
+  WinSetDlgItemText(pu->hwnd, TXT_BYTES, buf);
+}
+
+static void Stop(PLINE_UPLOAD pu) { pu->stopped = TRUE; }
+
+static void Take(PLINE_UPLOAD pu, BYTE ch) {
+  const ECHO_ITEM* po;
+  CHAR sent[CHAR_TEXT_LEN], got[CHAR_TEXT_LEN];
+  ULONG kind = ECHO_OWN;
+
+  if (pu->parm.show_echo) pu->pps->ioConPutChar((CHAR)ch);
+  if (pu->parm.wait & WAIT_ECHO) {
+    po = EchoOldest(&pu->echo);
+    if (po != NULL) {
+      /* The item is read before it can be answered, for the message a difference needs. */
+      CharText(po->ch, sent);
+      CharText(ch, got);
+    }
+    kind = EchoReceived(&pu->echo, ch);
+    if (kind == ECHO_MISMATCH) {
+      snprintf(pu->message, sizeof pu->message, "line %u, column %u: sent %s, the device echoed %s",
+               (unsigned)po->line, (unsigned)po->column, sent, got);
+      Stop(pu);
+      return;
+    }
+  }
+  /* The echo of the line's own characters is no part of what the prompt follows. */
+  if (kind != ECHO_ANSWER) PromptFeed(&pu->prompt, ch);
+}
+
+/* Takes what waits in the host's buffer, without waiting. */
+static void Drain(PLINE_UPLOAD pu) {
+  ULONG n;
+  LONG c;
+  if (!pu->reading) return;
+  for (n = 0; n < DRAIN_MAX && !pu->stopped && pu->pps->ioSerQueryAvail() > 0; n++) {
+    c = pu->pps->ioSerGetChar();
+    if (c >= 0 && c <= 255) Take(pu, (BYTE)c);
+  }
+}
+
+/* The host's timed read; a host without one is read the plain way, once before and once
+ * after the slice is slept. 256 when nothing came. */
+static LONG TimedGetChar(PIP_SOCKET* pps, ULONG ms) {
+  if (pps->ioSerTimedGetChar != NULL) return pps->ioSerTimedGetChar(ms);
+  pps->CoreLoop();
+  if (pps->ioSerQueryAvail() > 0) return pps->ioSerGetChar();
+  DosSleep(ms);
+  pps->CoreLoop();
+  return pps->ioSerQueryAvail() > 0 ? pps->ioSerGetChar() : 256;
+}
+
+/* One slice in which nothing is sent: the device is read (or, when nothing is read, the host
+ * served and the slice slept). TRUE when a byte came. */
+static BOOL Slice(PLINE_UPLOAD pu, ULONG ms) {
+  LONG c;
+  if (!pu->reading) {
+    pu->pps->CoreLoop();
+    DosSleep(ms);
+    return FALSE;
+  }
+  c = TimedGetChar(pu->pps, ms);
+  if (c < 0 || c > 255) return FALSE;
+  Take(pu, (BYTE)c);
+  return TRUE;
+}
+
+/* While the person has paused the upload: the device is still read, nothing is sent and no
+ * time limit runs. */
+static BOOL Hold(PLINE_UPLOAD pu) {
+  CHAR before[sizeof pu->shown_wait];
+  if (!pu->paused) return Going(pu);
+  memcpy(before, pu->shown_wait, sizeof before);
+  while (pu->paused && Going(pu)) {
+    ShowWait(pu, "you (Resume goes on)");
+    Slice(pu, SLICE_MS);
+  }
+  ShowWait(pu, before);
+  return Going(pu);
+}
+
+static BOOL Satisfied(PLINE_UPLOAD pu, ULONG until) {
+  BOOL echo = (pu->parm.wait & WAIT_ECHO) != 0;
+  if (until == UNTIL_ROOM) return !echo || pu->echo.count < pu->parm.window;
+  if (pu->gave_up) return TRUE;
+  if (echo && pu->echo.count > 0) return FALSE;
+  return (pu->parm.wait & WAIT_PROMPT) == 0 || pu->prompt.seen;
+}
+
+/* What the window says the upload waits for. */
+static void ShowWhatIsAwaited(PLINE_UPLOAD pu) {
+  CHAR text[sizeof pu->shown_wait], ch[CHAR_TEXT_LEN];
+  const ECHO_ITEM* po = EchoOldest(&pu->echo);
+  if ((pu->parm.wait & WAIT_ECHO) && po != NULL) {
+    if (po->line_end)
+      snprintf(text, sizeof text, "echo of the line end");
+    else {
+      CharText(po->ch, ch);
+      snprintf(text, sizeof text, "echo of %s", ch);
+    }
+  } else
+    snprintf(text, sizeof text, "prompt '%s'", pu->parm.prompt);
+  ShowWait(pu, text);
+}
+
+/* The wait ran out: the reason, then on or stop as set. */
+static BOOL RanOut(PLINE_UPLOAD pu) {
+  const ECHO_ITEM* po = EchoOldest(&pu->echo);
+  unsigned limit = (unsigned)pu->parm.time_limit;
+  if ((pu->parm.wait & WAIT_ECHO) && po != NULL)
+    snprintf(pu->message, sizeof pu->message, "line %u, column %u: no echo within %u ms",
+             (unsigned)po->line, (unsigned)po->column, limit);
+  else if (pu->wait_line == 0)
+    snprintf(pu->message, sizeof pu->message, "before the file: no prompt '%s' within %u ms",
+             pu->parm.prompt, limit);
+  else
+    snprintf(pu->message, sizeof pu->message, "line %u: no prompt '%s' within %u ms",
+             (unsigned)pu->wait_line, pu->parm.prompt, limit);
+  if (pu->parm.on_time_out == TIME_OUT_STOP) {
+    Stop(pu);
+    return FALSE;
+  }
+  pu->message[0] = '\0';
+  EchoForget(&pu->echo);
+  pu->gave_up = TRUE;
+  return TRUE;
+}
+
+/* Reads the device until the condition holds; FALSE when the upload is over. */
+static BOOL WaitUntil(PLINE_UPLOAD pu, ULONG until) {
+  ULONG silent = 0;
+  ULONG slice;
+
+  pu->gave_up = FALSE;
+  while (!Satisfied(pu, until)) {
+    if (!Going(pu)) return FALSE;
+    if (pu->paused) {
+      if (!Hold(pu)) return FALSE;
+      silent = 0;
+      continue;
+    }
+    ShowWhatIsAwaited(pu);
+    if (silent >= pu->parm.time_limit) {
+      if (!RanOut(pu)) return FALSE;
+      continue;
+    }
+    slice = pu->parm.time_limit - silent;
+    if (slice > SLICE_MS) slice = SLICE_MS;
+    if (Slice(pu, slice))
+      silent = 0;
+    else
+      silent += slice;
+  }
+  return Going(pu);
+}
+
+/* A set pause, slept in slices with the host served and what came taken between them. */
+static BOOL Pause(PLINE_UPLOAD pu, ULONG ms) {
+  ULONG slice;
+  if (ms == 0) return Going(pu);
+  while (ms > 0) {
+    if (!Hold(pu)) return FALSE;
+    ShowWait(pu, "pause");
+    slice = ms < SLICE_MS ? ms : SLICE_MS;
+    DosSleep(slice);
+    ms -= slice;
+    pu->pps->CoreLoop();
+    Drain(pu);
+  }
+  return Going(pu);
+}
+
+/* The wait after a line end (or the text before the file, or the device's banner): over when
+ * the device has answered and, with prompt waiting, sent its prompt, whose coming means that
+ * what it sends next is echo again. */
+static BOOL Barrier(PLINE_UPLOAD pu, ULONG line) {
+  pu->wait_line = line;
+  if (!WaitUntil(pu, UNTIL_BARRIER)) return FALSE;
+  if ((pu->parm.wait & WAIT_PROMPT) && !pu->gave_up) EchoAfterPrompt(&pu->echo);
+  PromptDisarm(&pu->prompt);
+  return TRUE;
+}
+
+/* Sends one byte: the host served first, Cancel and Pause seen, then the byte. */
+static BOOL Put(PLINE_UPLOAD pu, BYTE b) {
+  pu->pps->CoreLoop();
+  if (!Hold(pu)) return FALSE;
+  ShowWait(pu, "-");
+  pu->pps->ioSerPutChar((CHAR)b);
+  return TRUE;
+}
+
+/* After a byte: its pause, or (with nothing waited for) what the device sent meanwhile. */
+static BOOL AfterPut(PLINE_UPLOAD pu) {
+  if (pu->parm.char_pause > 0) return Pause(pu, pu->parm.char_pause);
+  if (pu->parm.wait == 0) Drain(pu);
+  return Going(pu);
+}
+
+/* A text sent as it is, not matched with any echo (before and after the file). */
+static BOOL SendText(PLINE_UPLOAD pu, PCSZ escaped) {
+  BYTE bytes[SEND_TEXT_LEN];
+  ULONG n = DecodeEscapes(escaped, bytes, sizeof bytes);
+  ULONG i;
+  for (i = 0; i < n; i++)
+    if (!Put(pu, bytes[i]) || !AfterPut(pu)) return FALSE;
+  return TRUE;
+}
+
+static BOOL SendChar(PLINE_UPLOAD pu, BYTE ch, ULONG column) {
+  if (!WaitUntil(pu, UNTIL_ROOM) || !Put(pu, ch)) return FALSE;
+  if (pu->parm.wait & WAIT_ECHO) EchoSent(&pu->echo, ch, FALSE, pu->line, column);
+  return AfterPut(pu);
+}
+
+/* The line end, then the barrier, then the line's pause. */
+static BOOL EndLine(PLINE_UPLOAD pu, ULONG column) {
+  ULONG i;
+  if (!WaitUntil(pu, UNTIL_ROOM)) return FALSE;
+  if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
+  for (i = 0; i < pu->cb_line_end; i++) {
+    if (!Put(pu, pu->line_end[i])) return FALSE;
+    if (i == 0 && (pu->parm.wait & WAIT_ECHO))
+      EchoSent(&pu->echo, pu->line_end[0], TRUE, pu->line, column);
+    if (!AfterPut(pu)) return FALSE;
+  }
+  if (!Barrier(pu, pu->line)) return FALSE;
+  return Pause(pu, pu->parm.line_pause);
+}
+
+/* Before anything is sent: what the device is still printing (a banner, its prompt) is read
+ * as its own until it has been quiet for SETTLE_MS, or DRAIN_MAX bytes came without such a
+ * pause. When it did print and prompt waiting is on, the upload waits for its prompt. */
+static BOOL Settle(PLINE_UPLOAD pu) {
+  ULONG n = 0, quiet = 0;
+  if (!pu->reading) return Going(pu);
+  if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
+  while (quiet < SETTLE_MS && n < DRAIN_MAX && Going(pu)) {
+    if (pu->paused) {
+      if (!Hold(pu)) return FALSE;
+      continue;
+    }
+    ShowWait(pu, "the device to be quiet");
+    if (Slice(pu, SLICE_MS)) {
+      n++;
+      quiet = 0;
+    } else
+      quiet += SLICE_MS;
+  }
+  if (!Going(pu)) return FALSE;
+  if (n > 0 && (pu->parm.wait & WAIT_PROMPT)) return Barrier(pu, 0);
+  PromptDisarm(&pu->prompt);
+  return TRUE;
+}
+
+/* The text before the file, and its barrier: with prompt waiting, the prompt it brings. */
+static BOOL SendBefore(PLINE_UPLOAD pu) {
+  if (pu->parm.before[0] == '\0') return TRUE;
+  if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
+  if (!SendText(pu, pu->parm.before)) return FALSE;
+  EchoDeviceTurn(&pu->echo);
+  if (!Barrier(pu, 0)) return FALSE;
+  return Pause(pu, pu->parm.line_pause);
+}
+
+static BOOL IsBlank(LONG c) { return c == ' ' || c == '\t'; }
+
+/* The file's lines, each with its line end; a last line without LF gets one too. */
+static BOOL SendLines(PLINE_UPLOAD pu, FILE* f) {
+  ULONG column = 0; /* bytes of the current line read so far */
+  BOOL sent_any = FALSE;
+  LONG c;
+
+  pu->line = pu->lines > 0 ? 1 : 0;
+  for (;;) {
+    c = pu->pps->fgetc(f);
+    if (c < 0 || c > 255) break;
+    pu->bytes++;
+    ShowCounts(pu);
+    if (c == '\n') {
+      if (!EndLine(pu, column + 1)) return FALSE;
+      pu->line++;
+      if (pu->line > pu->lines) pu->line = pu->lines; /* the file grew since it was counted */
+      column = 0;
+      sent_any = FALSE;
+      ShowCounts(pu);
+      continue;
+    }
+    column++;
+    if (!sent_any && !pu->parm.send_blanks && IsBlank(c)) continue;
+    sent_any = TRUE;
+    if (!SendChar(pu, (BYTE)c, column)) return FALSE;
+  }
+  if (ferror(f)) {
+    snprintf(pu->message, sizeof pu->message, "line %u: the file could not be read further",
+             (unsigned)pu->line);
+    Stop(pu);
+    return FALSE;
+  }
+  if (column > 0 && !EndLine(pu, column + 1)) return FALSE;
+  return TRUE;
+}
+
+/* The first reading: lines and bytes for the window. FALSE when the file does not open or
+ * the person cancelled meanwhile. */
+static BOOL CountFile(PLINE_UPLOAD pu, PCSZ path) {
+  FILE* f = pu->pps->fopen(path, "r", 0);
+  LONG c, last = '\n';
+  if (f == NULL) return FALSE;
+  while ((c = pu->pps->fgetc(f)) >= 0 && c <= 255) {
+    pu->total++;
+    if (c == '\n') pu->lines++;
+    last = c;
+    if ((pu->total & 0xFFF) == 0) {
+      pu->pps->CoreLoop();
+      if (!Going(pu)) break;
+    }
+  }
+  if (last != '\n') pu->lines++;
+  pu->pps->fclose(f);
+  ShowCounts(pu);
+  return Going(pu);
+}
+
+static void Begin(PLINE_UPLOAD pu, PIP_SOCKET* pps, const LINE_PARM* pp) {
+  memset(pu, 0, sizeof *pu);
+  pu->pps = pps;
+  memcpy(&pu->parm, pp, sizeof pu->parm);
+  LineParmCheck(&pu->parm);
+  pu->reading = pu->parm.show_echo || pu->parm.wait != 0;
+  EchoStart(&pu->echo, pu->parm.verify, pu->parm.prompt);
+  PromptStart(&pu->prompt, pu->parm.prompt);
+  switch (pu->parm.line_end) {
+    case LINE_END_LF:
+      pu->line_end[0] = '\n';
+      pu->cb_line_end = 1;
+      break;
+    case LINE_END_CRLF:
+      pu->line_end[0] = '\r';
+      pu->line_end[1] = '\n';
+      pu->cb_line_end = 2;
+      break;
+    default:
+      pu->line_end[0] = '\r';
+      pu->cb_line_end = 1;
+      break;
+  }
+}
+
+LONG RunUpload(PIP_SOCKET* pps, PIP_PLUG* ppp, const LINE_PARM* pp, PCSZ path) {
+  LINE_UPLOAD u;
+  FILE* f;
+  LONG rc = 0;
+
+  Begin(&u, pps, pp);
+  u.hwnd = OpenTransferWindow(pps, ppp, path, &u.paused);
+  /* Without its window the upload could be neither watched nor cancelled: it does not start. */
+  if (u.hwnd == NULLHANDLE) return 1;
+
+  if (!CountFile(&u, path)) {
+    rc = u.cancelled ? 0 : 1;
+  } else if ((f = pps->fopen(path, "r", 0)) == NULL) {
+    rc = 1;
+  } else {
+    if (Settle(&u) && SendBefore(&u) && SendLines(&u, f)) SendText(&u, u.parm.after);
+    pps->fclose(f);
+    if (u.stopped) rc = 1;
+  }
+  if (u.hwnd != NULLHANDLE && WinIsWindow(pps->hab, u.hwnd)) WinDestroyWindow(u.hwnd);
+  if (u.stopped && pps->dlgErrorMsg != NULL) pps->dlgErrorMsg(u.message);
+  return rc;
+}

@@ -1,0 +1,266 @@
+/*
+ * line_windows.cpp - placement, the file choice, the options dialog and the transfer window.
+ *
+ * Dialog procedures handle only their own messages and leave the rest to the platform's
+ * default procedure. A pointer a dialog needs (the settings copy, the pause flag) travels as
+ * the create parameter and lives in the dialog's window word, which is pointer-sized on the
+ * 64-bit build. The file dialog's control block is a local of each call, so nothing here keeps
+ * state between calls.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "line_windows.h"
+#include "pipline.h"
+
+#define FILE_FIELD_LEN 42 /* characters the transfer window's file field shows */
+
+void Center(HWND hwndRef, HWND hwndCentr) {
+  SWP swp;
+  RECTL rcl;
+  LONG x, y;
+
+  if (hwndRef == NULLHANDLE) hwndRef = HWND_DESKTOP;
+  if (!WinQueryWindowPos(hwndRef, &swp)) {
+    hwndRef = HWND_DESKTOP; /* the reference is gone: centre on the screen */
+    if (!WinQueryWindowPos(hwndRef, &swp)) return;
+  }
+  if (!WinQueryWindowRect(hwndCentr, &rcl)) return;
+  x = swp.cx > rcl.xRight ? (swp.cx - rcl.xRight) / 2 : 0;
+  y = swp.cy > rcl.yTop ? (swp.cy - rcl.yTop) / 2 : swp.cy - rcl.yTop;
+  if (!WinIsChild(hwndCentr, hwndRef)) {
+    x += swp.x;
+    y += swp.y;
+  }
+  WinSetWindowPos(hwndCentr, NULLHANDLE, x, y, 0, 0, SWP_MOVE | SWP_SHOW);
+}
+
+/* The dialog's starting name: an absolute name (a backslash first, or a colon second) as it
+ * is, anything else joined to the current directory; FALSE when it does not fit. */
+static BOOL BuildStartName(PCSZ path, CHAR full[CCHMAXPATH]) {
+  size_t len = strlen(path);
+  size_t dirlen;
+
+  if (path[0] == '\\' || (path[0] != '\0' && path[1] == ':')) {
+    if (len >= CCHMAXPATH) return FALSE;
+    memcpy(full, path, len + 1);
+    return TRUE;
+  }
+  if (DosQueryPathInfo(".", FIL_QUERYFULLNAME, full, CCHMAXPATH) != NO_ERROR) return FALSE;
+  dirlen = strlen(full);
+  if (dirlen + 1 + len >= CCHMAXPATH) return FALSE;
+  full[dirlen] = '\\';
+  memcpy(full + dirlen + 1, path, len + 1);
+  return TRUE;
+}
+
+BOOL AskFilename(PCSZ title, PCSZ start, CHAR chosen[CCHMAXPATH]) {
+  FILEDLG fdlg;
+  FILESTATUS3 fs3;
+  size_t len;
+
+  memset(&fdlg, 0, sizeof fdlg);
+  fdlg.cbSize = sizeof(FILEDLG);
+  fdlg.fl = FDS_OPEN_DIALOG | FDS_CENTER;
+  fdlg.pszTitle = (PSZ)title;
+  if (!BuildStartName(start, fdlg.szFullFile)) fdlg.szFullFile[0] = '\0';
+  /* A folder is opened with every file in it shown. */
+  if (fdlg.szFullFile[0] != '\0' &&
+      DosQueryPathInfo(fdlg.szFullFile, FIL_STANDARD, &fs3, sizeof fs3) == NO_ERROR &&
+      (fs3.attrFile & FILE_DIRECTORY)) {
+    len = strlen(fdlg.szFullFile);
+    if (len + 2 < CCHMAXPATH)
+      memcpy(fdlg.szFullFile + len, "\\*", 3);
+    else
+      fdlg.szFullFile[0] = '\0';
+  }
+  if (WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &fdlg) == NULLHANDLE || fdlg.lReturn != DID_OK)
+    return FALSE;
+  memcpy(chosen, fdlg.szFullFile, CCHMAXPATH);
+  chosen[CCHMAXPATH - 1] = '\0';
+  return TRUE;
+}
+
+static void SetPointer(HWND hwnd, PVOID p) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  WinSetWindowULong(hwnd, QWL_USER, (ULONG)(uintptr_t)p);
+#else
+  WinSetWindowPtr(hwnd, QWL_USER, p);
+#endif
+}
+
+static PVOID QueryPointer(HWND hwnd) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  return (PVOID)(uintptr_t)WinQueryWindowULong(hwnd, QWL_USER);
+#else
+  return WinQueryWindowPtr(hwnd, QWL_USER);
+#endif
+}
+
+ULONG NumberFromText(PCSZ text, ULONG keep, ULONG low, ULONG high) {
+  const char* p = text;
+  char* end;
+  long value;
+
+  while (*p == ' ' || *p == '\t') p++;
+  value = strtol(p, &end, 10);
+  if (end == p) return keep;
+  if (value < (long)low) return low;
+  if (value > (long)high) return high;
+  return (ULONG)value;
+}
+
+/* One entry field: its limit and its text. */
+static void InitField(HWND hwndDlg, ULONG id, SHORT limit, PCSZ text) {
+  WinSendDlgItemMsg(hwndDlg, id, EM_SETTEXTLIMIT, MPFROMSHORT(limit), 0);
+  WinSetDlgItemText(hwndDlg, id, text);
+}
+
+static void InitNumber(HWND hwndDlg, ULONG id, SHORT digits, ULONG value) {
+  CHAR buf[12];
+  snprintf(buf, sizeof buf, "%u", (unsigned)value);
+  InitField(hwndDlg, id, digits, buf);
+}
+
+static void SetCheck(HWND hwndDlg, ULONG id, BOOL on) {
+  WinSendDlgItemMsg(hwndDlg, id, BM_SETCHECK, MPFROMSHORT(on ? 1 : 0), 0);
+}
+
+static BOOL Checked(HWND hwndDlg, ULONG id) {
+  return LONGFROMMR(WinSendDlgItemMsg(hwndDlg, id, BM_QUERYCHECK, 0, 0)) != 0;
+}
+
+static ULONG QueryNumber(HWND hwndDlg, ULONG id, ULONG keep, ULONG low, ULONG high) {
+  CHAR buf[12];
+  memset(buf, 0, sizeof buf);
+  WinQueryDlgItemText(hwndDlg, id, sizeof buf, buf);
+  return NumberFromText(buf, keep, low, high);
+}
+
+static void QueryText(HWND hwndDlg, ULONG id, CHAR* text, ULONG cb) {
+  memset(text, 0, cb);
+  WinQueryDlgItemText(hwndDlg, id, (LONG)cb, text);
+  text[cb - 1] = '\0';
+}
+
+static void ShowSettings(HWND hwndDlg, const LINE_PARM* pp) {
+  InitNumber(hwndDlg, ENT_CHAR_PAUSE, 4, pp->char_pause);
+  InitNumber(hwndDlg, ENT_LINE_PAUSE, 4, pp->line_pause);
+  SetCheck(hwndDlg,
+           pp->line_end == LINE_END_LF     ? RAD_LF
+           : pp->line_end == LINE_END_CRLF ? RAD_CRLF
+                                           : RAD_CR,
+           TRUE);
+  SetCheck(hwndDlg, CHK_WAIT_ECHO, (pp->wait & WAIT_ECHO) != 0);
+  InitNumber(hwndDlg, ENT_WINDOW, 2, pp->window);
+  SetCheck(hwndDlg, CHK_VERIFY, pp->verify);
+  SetCheck(hwndDlg, CHK_WAIT_PROMPT, (pp->wait & WAIT_PROMPT) != 0);
+  InitField(hwndDlg, ENT_PROMPT, PROMPT_LEN - 1, pp->prompt);
+  InitNumber(hwndDlg, ENT_TIME_LIMIT, 5, pp->time_limit);
+  SetCheck(hwndDlg, pp->on_time_out == TIME_OUT_STOP ? RAD_STOP : RAD_GO_ON, TRUE);
+  InitField(hwndDlg, ENT_BEFORE, SEND_TEXT_LEN - 1, pp->before);
+  InitField(hwndDlg, ENT_AFTER, SEND_TEXT_LEN - 1, pp->after);
+  SetCheck(hwndDlg, CHK_SEND_BLANKS, pp->send_blanks);
+  SetCheck(hwndDlg, CHK_SHOW_ECHO, pp->show_echo);
+}
+
+static void TakeSettings(HWND hwndDlg, PLINE_PARM pp) {
+  pp->char_pause = QueryNumber(hwndDlg, ENT_CHAR_PAUSE, pp->char_pause, 0, MAX_PAUSE);
+  pp->line_pause = QueryNumber(hwndDlg, ENT_LINE_PAUSE, pp->line_pause, 0, MAX_PAUSE);
+  if (Checked(hwndDlg, RAD_LF))
+    pp->line_end = LINE_END_LF;
+  else if (Checked(hwndDlg, RAD_CRLF))
+    pp->line_end = LINE_END_CRLF;
+  else
+    pp->line_end = LINE_END_CR;
+  pp->wait = (Checked(hwndDlg, CHK_WAIT_ECHO) ? WAIT_ECHO : 0) |
+             (Checked(hwndDlg, CHK_WAIT_PROMPT) ? WAIT_PROMPT : 0);
+  pp->window = QueryNumber(hwndDlg, ENT_WINDOW, pp->window, 1, MAX_WINDOW);
+  pp->verify = Checked(hwndDlg, CHK_VERIFY);
+  QueryText(hwndDlg, ENT_PROMPT, pp->prompt, sizeof pp->prompt);
+  pp->time_limit = QueryNumber(hwndDlg, ENT_TIME_LIMIT, pp->time_limit, 1, MAX_TIME_LIMIT);
+  pp->on_time_out = Checked(hwndDlg, RAD_STOP) ? TIME_OUT_STOP : TIME_OUT_GO_ON;
+  QueryText(hwndDlg, ENT_BEFORE, pp->before, sizeof pp->before);
+  QueryText(hwndDlg, ENT_AFTER, pp->after, sizeof pp->after);
+  pp->send_blanks = Checked(hwndDlg, CHK_SEND_BLANKS);
+  pp->show_echo = Checked(hwndDlg, CHK_SHOW_ECHO);
+  LineParmCheck(pp);
+}
+
+static MRESULT EXPENTRY OptsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  USHORT cmd;
+
+  switch (msg) {
+    case WM_INITDLG:
+      SetPointer(hwndDlg, PVOIDFROMMP(mp2));
+      ShowSettings(hwndDlg, (const LINE_PARM*)PVOIDFROMMP(mp2));
+      return (MRESULT)FALSE;
+    case WM_COMMAND:
+      cmd = SHORT1FROMMP(mp1);
+      if (cmd == DID_OK) TakeSettings(hwndDlg, (PLINE_PARM)QueryPointer(hwndDlg));
+      WinDismissDlg(hwndDlg, cmd);
+      return (MRESULT)0;
+  }
+  return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+}
+
+ULONG RunOptionsDialog(PIP_SOCKET* pps, PIP_PLUG* ppp, PLINE_PARM pp) {
+  HWND hwndDlg;
+  ULONG rc;
+
+  hwndDlg =
+      WinLoadDlg(HWND_DESKTOP, pps->dlgHwndFrame, OptsDlgProc, ppp->hmPlugDll, DLG_OPTIONS, pp);
+  if (hwndDlg == NULLHANDLE) return DID_ERROR;
+  Center(pps->dlgHwndFrame, hwndDlg);
+  rc = WinProcessDlg(hwndDlg);
+  WinDestroyWindow(hwndDlg);
+  return rc;
+}
+
+/* Pause/Resume toggles the upload's flag and says what a press would do next; Cancel destroys
+ * the window. */
+static MRESULT EXPENTRY TransDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  BOOL* pPaused;
+
+  switch (msg) {
+    case WM_INITDLG:
+      SetPointer(hwndDlg, PVOIDFROMMP(mp2));
+      return (MRESULT)FALSE;
+    case WM_COMMAND:
+      if (SHORT1FROMMP(mp1) == DID_CANCEL) {
+        WinDestroyWindow(hwndDlg);
+        return (MRESULT)TRUE;
+      }
+      if (SHORT1FROMMP(mp1) == BTN_PAUSE) {
+        pPaused = (BOOL*)QueryPointer(hwndDlg);
+        if (pPaused != NULL) {
+          *pPaused = !*pPaused;
+          WinSetDlgItemText(hwndDlg, BTN_PAUSE, *pPaused ? "Resume" : "Pause");
+        }
+        return (MRESULT)TRUE;
+      }
+      return (MRESULT)FALSE; /* no other command closes the window */
+  }
+  return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+}
+
+/* The file's name as its field can show it: a long one keeps its end, where the name is. */
+static void ShortName(PCSZ path, CHAR shown[FILE_FIELD_LEN + 1]) {
+  size_t len = strlen(path);
+  if (len <= FILE_FIELD_LEN)
+    memcpy(shown, path, len + 1);
+  else
+    snprintf(shown, FILE_FIELD_LEN + 1, "...%s", path + len - (FILE_FIELD_LEN - 3));
+}
+
+HWND OpenTransferWindow(PIP_SOCKET* pps, PIP_PLUG* ppp, PCSZ path, BOOL* pPaused) {
+  CHAR shown[FILE_FIELD_LEN + 1];
+  HWND hwnd = WinLoadDlg(HWND_DESKTOP, pps->dlgHwndFrame, TransDlgProc, ppp->hmPlugDll,
+                         DLG_TRANSFER, pPaused);
+  if (hwnd == NULLHANDLE) return NULLHANDLE;
+  ShortName(path, shown);
+  WinSetDlgItemText(hwnd, TXT_FILE, shown);
+  Center(pps->dlgHwndFrame, hwnd);
+  return hwnd;
+}

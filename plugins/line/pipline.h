@@ -1,0 +1,88 @@
+/*
+ * pipline.h - the line upload plug-in PIPLINE ("Line"): its dialog and control ids.
+ *
+ * What the plug-in does. It types a text file into a slow device (a MicroPython, Forth or
+ * boot-loader prompt) line by line, paced by what the device sends back instead of by a
+ * guessed delay, so a device with a small input buffer loses nothing and a fast one is not
+ * kept waiting. Each line goes out with the chosen line ending (CR, LF or CR LF; the host's
+ * text stream has already read the file's CR LF as LF), a last line without LF included, and
+ * the leading blanks of each line may be left out for an interpreter that indents by itself.
+ * After every character and after every line it may pause a set time.
+ *
+ * Echo waiting: a character goes out only while fewer than W sent characters are unanswered
+ * by their echo; with verify each echo must equal what was sent, and a difference stops the
+ * upload with "line N, column M: sent 'x', the device echoed 'y'". Prompt waiting: after a
+ * line end the next line goes out only once what the device sent since ends with the prompt,
+ * or one of several separated by '|' (">>> |... " for Python's two). Each wait has a time
+ * limit counted from the device's last byte, so a device busy printing is never hurried; when
+ * it runs out the upload goes on or stops ("line 7: no prompt '>>> ' within 2000 ms"), as set.
+ * Before the first byte it reads what the device is still printing until it has been quiet
+ * for 300 ms, and with prompt waiting, if it printed, waits for its prompt. A text can be sent
+ * before the file and one after it (escapes \r \n \t \\ and \xHH, e.g. \x05 and \x04
+ * around a MicroPython paste); the text before has a line's barrier of its own, and after a
+ * stop or Cancel nothing more is sent, the text after included. The transfer
+ * window shows the file, the line and byte counts and what the upload waits for, with
+ * Pause/Resume and Cancel, both seen within 200 ms. What the device sends is shown on the
+ * terminal, once and in order, with show echo; what the plug-in does not read stays with
+ * the host.
+ *
+ * How echoes are matched. Within a line every received byte answers the oldest unanswered
+ * character. A line end is answered by the first CR or LF; the other half of a CR LF right
+ * behind it is swallowed, and other bytes that come while a line end waits are the device's
+ * reply (Forth's " ok", an error). A line end is a barrier: the next line starts only after
+ * its answer and, with prompt waiting, the prompt. After the answer the device has its turn:
+ * its bytes up to the first one equal to the next line's first character are its own (line
+ * ends, output, its prompt) and are not compared, and a byte that ends the prompt text (of two
+ * bytes or more) is never taken for an echo, so the blank that ends ">>> " is not the echo of
+ * an indented line's first blank. Once a waited-for prompt has come the device waits for input:
+ * only its newlines and the indentation it adds are its own, anything else is echo, so a wrong
+ * first character is a difference too. Without verify a wrong byte counts as the echo, and a
+ * newline where a character was due answers the line up to its line end, so a device that
+ * dropped characters is caught up with at the line's end. A wait that ran out and went on
+ * forgets what was unanswered and gives the device its turn, so a late echo is not compared
+ * with the wrong character.
+ *
+ * This header holds #defines only: the resource script includes it too.
+ */
+#ifndef PIPLINE_H
+#define PIPLINE_H
+
+#define DLG_OPTIONS 100  /* "Line Upload Options" */
+#define DLG_TRANSFER 101 /* "Line Upload" */
+
+/* The options dialog: each label is the static text just before its field. */
+#define TXT_CHAR_PAUSE 110
+#define ENT_CHAR_PAUSE 111
+#define TXT_LINE_PAUSE 112
+#define ENT_LINE_PAUSE 113
+#define TXT_LINE_END 114
+#define RAD_CR 115
+#define RAD_LF 116
+#define RAD_CRLF 117
+#define CHK_WAIT_ECHO 118
+#define TXT_WINDOW 119
+#define ENT_WINDOW 120
+#define CHK_VERIFY 121
+#define CHK_WAIT_PROMPT 122
+#define TXT_PROMPT 123
+#define ENT_PROMPT 124
+#define TXT_TIME_LIMIT 125
+#define ENT_TIME_LIMIT 126
+#define TXT_ON_TIME_OUT 127
+#define RAD_GO_ON 128
+#define RAD_STOP 129
+#define TXT_BEFORE 130
+#define ENT_BEFORE 131
+#define TXT_AFTER 132
+#define ENT_AFTER 133
+#define CHK_SEND_BLANKS 134
+#define CHK_SHOW_ECHO 135
+
+/* The transfer window. */
+#define TXT_FILE 210
+#define TXT_LINE 211
+#define TXT_BYTES 212
+#define TXT_WAIT 213
+#define BTN_PAUSE 220
+
+#endif /* PIPLINE_H */

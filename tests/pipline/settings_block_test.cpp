@@ -1,0 +1,199 @@
+// settings_block_test.cpp - the stored settings block read from any bytes, the escapes of the
+// dialog's texts, and the summary the custom button shows.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "line_parm.h"
+#include "text_escapes.h"
+
+namespace {
+
+// A block with every field away from its default.
+LINE_PARM Chosen() {
+  LINE_PARM p;
+  LineParmDefaults(&p);
+  p.char_pause = 7;
+  p.line_pause = 250;
+  p.line_end = LINE_END_CRLF;
+  p.wait = WAIT_ECHO | WAIT_PROMPT;
+  p.window = 12;
+  p.time_limit = 3000;
+  p.on_time_out = TIME_OUT_GO_ON;
+  p.verify = FALSE;
+  p.send_blanks = FALSE;
+  p.show_echo = FALSE;
+  std::strcpy(p.prompt, "=== ");
+  std::strcpy(p.before, "\\x05");
+  std::strcpy(p.after, "\\x04");
+  return p;
+}
+
+std::vector<BYTE> Bytes(const LINE_PARM& p, ULONG cb) {
+  std::vector<BYTE> b(sizeof p);
+  std::memcpy(b.data(), &p, sizeof p);
+  b.resize(cb);
+  return b;
+}
+
+bool Same(const LINE_PARM& a, const LINE_PARM& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(SettingsBlock, WhatIsReadFromStoredBytes) {
+  LINE_PARM defaults;
+  LineParmDefaults(&defaults);
+  const LINE_PARM chosen = Chosen();
+
+  // An older, shorter block: the fields it has, the defaults for those it lacks.
+  LINE_PARM older = defaults;
+  std::memcpy(&older, &chosen, offsetof(LINE_PARM, prompt));
+  older.cb = sizeof(LINE_PARM);
+  // A size that cuts a field: the whole field keeps its default.
+  LINE_PARM cut = defaults;
+  std::memcpy(&cut, &chosen, offsetof(LINE_PARM, window));
+
+  struct Row {
+    const char* name;
+    std::vector<BYTE> bytes;
+    bool read;
+    LINE_PARM expected;
+  };
+  // The bytes with their first field (the size) and second (the version) set.
+  auto header = [](std::vector<BYTE> b, ULONG cb, ULONG version) {
+    std::memcpy(b.data(), &cb, 4);
+    if (b.size() >= 8) std::memcpy(b.data() + 4, &version, 4);
+    return b;
+  };
+  const ULONG kPrompt = offsetof(LINE_PARM, prompt);
+  const ULONG kCut = offsetof(LINE_PARM, window) + 2;
+  const ULONG kAll = sizeof(LINE_PARM);
+  const Row rows[] = {
+      {"this version's block", Bytes(chosen, kAll), true, chosen},
+      {"older: up to the texts", header(Bytes(chosen, kPrompt), kPrompt, 1), true, older},
+      {"a field cut in half", header(Bytes(chosen, kCut), kCut, 1), true, cut},
+      {"the header alone", header(Bytes(chosen, 8), 8, 1), true, defaults},
+      {"shorter than its header", header(Bytes(chosen, 7), 7, 1), false, defaults},
+      {"fewer bytes than it says", Bytes(chosen, 100), false, defaults},
+      {"a size larger than this version's", header(Bytes(chosen, kAll), kAll + 4, 1), false,
+       defaults},
+      {"an unknown later version", header(Bytes(chosen, kAll), kAll, 2), false, defaults},
+      {"version 0, which none wrote", header(Bytes(chosen, kAll), kAll, 0), false, defaults},
+      {"nothing stored", {}, false, defaults},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LINE_PARM got;
+    std::memset(&got, 0xA5, sizeof got);
+    EXPECT_EQ(LineParmFromBytes(row.bytes.empty() ? nullptr : row.bytes.data(),
+                                static_cast<ULONG>(row.bytes.size()), &got),
+              row.read ? TRUE : FALSE);
+    EXPECT_TRUE(Same(got, row.expected));
+  }
+
+  // More bytes than this version's block, whatever its size field says.
+  std::vector<BYTE> longer = Bytes(chosen, kAll);
+  longer.resize(kAll + 1);
+  LINE_PARM got;
+  EXPECT_FALSE(LineParmFromBytes(longer.data(), static_cast<ULONG>(longer.size()), &got));
+  EXPECT_TRUE(Same(got, defaults));
+}
+
+TEST(SettingsBlock, EveryFieldIsKeptInRange) {
+  LINE_PARM p;
+  std::memset(&p, 0xFF, sizeof p);  // the worst a damaged file can hold
+  p.cb = sizeof p;
+  p.version = LINE_PARM_VERSION;
+  ASSERT_TRUE(LineParmFromBytes(&p, sizeof p, &p));
+  EXPECT_EQ(p.char_pause, static_cast<ULONG>(MAX_PAUSE));
+  EXPECT_EQ(p.line_pause, static_cast<ULONG>(MAX_PAUSE));
+  EXPECT_EQ(p.line_end, static_cast<ULONG>(LINE_END_CR)) << "a choice naming nothing: default";
+  EXPECT_EQ(p.wait, static_cast<ULONG>(WAIT_ECHO | WAIT_PROMPT));
+  EXPECT_EQ(p.window, static_cast<ULONG>(MAX_WINDOW));
+  EXPECT_EQ(p.time_limit, static_cast<ULONG>(MAX_TIME_LIMIT));
+  EXPECT_EQ(p.on_time_out, static_cast<ULONG>(TIME_OUT_STOP));
+  EXPECT_EQ(p.verify, 1u);
+  EXPECT_EQ(p.send_blanks, 1u);
+  EXPECT_EQ(p.show_echo, 1u);
+  EXPECT_EQ(std::strlen(p.prompt), static_cast<std::size_t>(PROMPT_LEN - 1));
+  EXPECT_EQ(std::strlen(p.before), static_cast<std::size_t>(SEND_TEXT_LEN - 1));
+  EXPECT_EQ(std::strlen(p.after), static_cast<std::size_t>(SEND_TEXT_LEN - 1));
+
+  std::memset(&p, 0, sizeof p);
+  p.cb = sizeof p;
+  p.version = LINE_PARM_VERSION;
+  ASSERT_TRUE(LineParmFromBytes(&p, sizeof p, &p));
+  EXPECT_EQ(p.window, 1u) << "at least one character may be unanswered";
+  EXPECT_EQ(p.time_limit, 1u);
+}
+
+TEST(Escapes, Decoding) {
+  struct Row {
+    const char* text;
+    std::string decoded;
+  };
+  const Row rows[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"\\x05", "\x05"},
+      {"\\x4", "\x04"},
+      {"\\x41B", "AB"},
+      {"\\xfF", "\xff"},
+      {"\\x00", std::string(1, '\0')},
+      {"\\r\\n\\t\\\\", "\r\n\t\\"},
+      {"\\q\\", "\\q\\"},
+      {"\\x", "\\x"},
+      {"\\xg", "\\xg"},
+      {"a\\\\x41", "a\\x41"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    BYTE out[80];
+    ULONG n = DecodeEscapes(row.text, out, sizeof out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), row.decoded);
+    EXPECT_LE(n, std::strlen(row.text)) << "decoding never grows a text";
+  }
+  BYTE small[3];
+  EXPECT_EQ(DecodeEscapes("abcdef", small, sizeof small), 3u) << "the buffer bounds the result";
+}
+
+TEST(Escapes, BytesAsMessagesWriteThem) {
+  struct Row {
+    BYTE ch;
+    const char* text;
+  };
+  const Row rows[] = {{'p', "'p'"},      {'\r', "'\\r'"},   {'\n', "'\\n'"},   {'\t', "'\\t'"},
+                      {'\\', "'\\\\'"},  {0x05, "'\\x05'"}, {0xFE, "'\\xfe'"}, {' ', "' '"},
+                      {0x7F, "'\\x7f'"}, {'\'', "'''"}};
+  for (const Row& row : rows) {
+    CHAR text[CHAR_TEXT_LEN];
+    CharText(row.ch, text);
+    EXPECT_STREQ(text, row.text);
+  }
+}
+
+TEST(SettingsBlock, SummaryFitsTheScreenWithTheLongestValues) {
+  LINE_PARM p = Chosen();
+  p.char_pause = p.line_pause = MAX_PAUSE;
+  p.window = MAX_WINDOW;
+  p.time_limit = MAX_TIME_LIMIT;
+  p.verify = TRUE;
+  std::memset(p.prompt, 'P', PROMPT_LEN - 1);
+  std::memset(p.before, 'B', SEND_TEXT_LEN - 1);
+  std::memset(p.after, 'A', SEND_TEXT_LEN - 1);
+  CHAR text[640];
+  DescribeLineParm(&p, text, sizeof text);
+  std::istringstream lines(text);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    EXPECT_LE(line.size(), 76u) << line;
+  }
+  EXPECT_EQ(count, 7);
+  EXPECT_NE(std::string(text).find(std::string(SEND_TEXT_LEN - 1, 'B')), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,450 @@
+// upload_test.cpp - whole uploads by the built plug-in into the scripted slow device: what the
+// device ends up with, what stops an upload and how it is reported, the transfer window, and
+// Pause, Resume and Cancel pressed by the person at the screen while the plug-in waits.
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "pipline.h"
+#include "sim_host.h"
+
+namespace piplinetest {
+namespace {
+
+const std::string kScript =
+    "import time\n"
+    "def blink(n):\n"
+    "    for i in range(n):\n"
+    "        print(i, end='')\n"
+    "blink(3)\n";
+
+// A board that takes a byte in 3 ms and a line in 30, with room for 8 bytes: a line sent at
+// the line's speed (1 ms a byte) overruns it.
+DeviceSetup SlowBoard() {
+  DeviceSetup d;
+  d.buffer = 8;
+  d.char_ms = 3;
+  d.line_ms = 30;
+  d.prompt = ">>> ";
+  return d;
+}
+
+using Upload = SimHostTest;
+
+void Settings(LINE_PARM& p, ULONG wait, ULONG window = 1) {
+  p.wait = wait;
+  p.window = window;
+  p.time_limit = 500;
+  strcpy(p.prompt, ">>> ");
+}
+
+TEST_F(Upload, PacingKeepsASlowDeviceWhole) {
+  struct Row {
+    const char* name;
+    ULONG wait;
+    ULONG window;
+    ULONG char_pause;
+    std::size_t buffer;
+    bool whole;
+  };
+  const Row rows[] = {
+      {"nothing waited for: the board overruns", 0, 1, 0, 8, false},
+      {"a pause longer than the board's byte", 0, 1, 4, 8, true},
+      {"echo", WAIT_ECHO, 1, 0, 8, true},
+      {"echo, four unanswered", WAIT_ECHO, 4, 0, 8, true},
+      {"echo and prompt", WAIT_ECHO | WAIT_PROMPT, 1, 0, 8, true},
+      {"prompt, the board holds a line", WAIT_PROMPT, 1, 0, 64, true},
+      {"prompt alone does not pace a line", WAIT_PROMPT, 1, 0, 8, false},
+  };
+  const std::string expected = WithLineEnds(kScript, "\r");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings(parm(), row.wait, row.window);
+    parm().char_pause = row.char_pause;
+    parm().on_time_out = TIME_OUT_GO_ON;  // a board that lost a line end prompts once less
+    DeviceSetup board = SlowBoard();
+    board.buffer = row.buffer;
+    EXPECT_EQ(Send(kScript, board), 0);
+    EXPECT_EQ(rec_.sent, expected) << "every byte went out";
+    EXPECT_TRUE(rec_.errors.empty());
+    if (row.whole) {
+      EXPECT_EQ(device_.taken(), expected);
+      EXPECT_EQ(device_.lost(), 0u);
+    } else {
+      EXPECT_GT(device_.lost(), 0u) << "the board is slow enough to lose bytes";
+    }
+    // What the plug-in read was shown once and in order; the rest stays with the host.
+    EXPECT_EQ(device_.output().substr(0, rec_.screen.size()), rec_.screen);
+    EXPECT_EQ(rec_.screen.size(), device_.read_by_host());
+    if (row.whole && (row.wait & WAIT_PROMPT)) {
+      EXPECT_EQ(rec_.screen, device_.output()) << "up to the last prompt";
+    }
+  }
+}
+
+// Where the first byte the device took differs from what was sent, as "line N, column M".
+std::string FirstDeviation(const std::string& sent, const std::string& taken) {
+  unsigned line = 1, column = 0;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i] == '\r') {
+      ++line;
+      column = 0;
+      continue;
+    }
+    ++column;
+    if (i >= taken.size() || taken[i] != sent[i])
+      return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  }
+  return "none";
+}
+
+// Bytes the board lost show as a difference or, at a line's end, as echoes that never came.
+TEST_F(Upload, MoreUnansweredThanTheDeviceHoldsIsCaught) {
+  Settings(parm(), WAIT_ECHO, 16);
+  EXPECT_EQ(Send(kScript, SlowBoard()), 1);
+  ASSERT_GT(device_.lost(), 0u);
+  ASSERT_EQ(rec_.errors.size(), 1u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(rec_.errors[0], m,
+                               std::regex("(line \\d+, column \\d+): (sent '.', the device "
+                                          "echoed '.'|no echo within 500 ms)")))
+      << rec_.errors[0];
+  EXPECT_EQ(m[1].str(), FirstDeviation(WithLineEnds(kScript, "\r"), device_.taken()));
+  EXPECT_EQ(WinWindowFromID(HWND_DESKTOP, DLG_TRANSFER), NULLHANDLE);
+}
+
+TEST_F(Upload, VerifyStopsAtTheLineAndColumnOfTheDifference) {
+  // Bytes the device takes, 0-based: "ab\r  cd\rxyz\r" with leading blanks, "ab\rcd\rxyz\r"
+  // without. The device prompts only where the plug-in waits for a prompt.
+  struct Row {
+    const char* name;
+    ULONG wait;
+    BOOL verify;
+    BOOL send_blanks;
+    std::size_t changed;  // the byte whose echo the device changes to '#'
+    LONG rc;
+    const char* error;  // "" for none
+  };
+  const Row rows[] = {
+      {"within a line", WAIT_ECHO, TRUE, TRUE, 1, 1,
+       "line 1, column 2: sent 'b', the device echoed '#'"},
+      {"a blank", WAIT_ECHO, TRUE, TRUE, 4, 1, "line 2, column 2: sent ' ', the device echoed '#'"},
+      {"after the prompt, a line's first character", WAIT_ECHO | WAIT_PROMPT, TRUE, TRUE, 8, 1,
+       "line 3, column 1: sent 'x', the device echoed '#'"},
+      {"columns count the blanks left out", WAIT_ECHO | WAIT_PROMPT, TRUE, FALSE, 3, 1,
+       "line 2, column 3: sent 'c', the device echoed '#'"},
+      // Without a prompt the bytes before a line's first echo are the device's own: a wrong
+      // first character cannot be told from them and shows as an echo that never came.
+      {"a line's first character, no prompt", WAIT_ECHO, TRUE, TRUE, 8, 1,
+       "line 3, column 1: no echo within 500 ms"},
+      {"without verify a difference is an echo", WAIT_ECHO, FALSE, TRUE, 1, 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings(parm(), row.wait);
+    parm().verify = row.verify;
+    parm().send_blanks = row.send_blanks;
+    DeviceSetup d;
+    if (row.wait & WAIT_PROMPT) d.prompt = ">>> ";
+    d.change[row.changed] = '#';
+    EXPECT_EQ(Send("ab\n  cd\nxyz\n", d), row.rc);
+    if (row.error[0] == '\0')
+      EXPECT_TRUE(rec_.errors.empty());
+    else
+      EXPECT_EQ(rec_.errors, std::vector<std::string>{row.error});
+  }
+}
+
+TEST_F(Upload, WaitsThatRunOut) {
+  struct Row {
+    const char* name;
+    ULONG wait;
+    ULONG on_time_out;
+    bool echoes;
+    LONG rc;
+    const char* error;
+    const char* sent;  // what went out, "" for the whole file
+  };
+  const Row rows[] = {
+      {"no echo, stop", WAIT_ECHO, TIME_OUT_STOP, false, 1,
+       "line 1, column 1: no echo within 50 ms", "a"},
+      {"no echo, go on", WAIT_ECHO, TIME_OUT_GO_ON, false, 0, "", ""},
+      {"no prompt, stop", WAIT_PROMPT, TIME_OUT_STOP, true, 1,
+       "line 1: no prompt '>>> ' within 50 ms", "ab\r"},
+      {"no prompt, go on", WAIT_PROMPT, TIME_OUT_GO_ON, true, 0, "", ""},
+      {"no echo and no prompt, go on", WAIT_ECHO | WAIT_PROMPT, TIME_OUT_GO_ON, false, 0, "", ""},
+  };
+  const std::string file = "ab\ncd\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings(parm(), row.wait);
+    parm().time_limit = 50;
+    parm().on_time_out = row.on_time_out;
+    strcpy(parm().after, "!");
+    DeviceSetup d;
+    d.echo = row.echoes;
+    EXPECT_EQ(Send(file, d), row.rc);
+    // After a stop nothing more goes out, the text after the file included.
+    std::string sent = row.sent[0] == '\0' ? WithLineEnds(file, "\r") + "!" : row.sent;
+    EXPECT_EQ(rec_.sent, sent);
+    if (row.error[0] == '\0')
+      EXPECT_TRUE(rec_.errors.empty());
+    else
+      EXPECT_EQ(rec_.errors, std::vector<std::string>{row.error});
+  }
+}
+
+TEST_F(Upload, ATimeLimitCountsSilenceSoABusyDeviceIsNeverHurried) {
+  Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
+  parm().time_limit = 100;
+  DeviceSetup d;
+  d.reply = "working on it...";  // one byte every 90 ms: 1.4 s of output per line
+  d.reply_gap_ms = 90;
+  d.prompt = ">>> ";
+  d.buffer = 4;
+  EXPECT_EQ(Send("go()\ngo()\n", d), 0);
+  EXPECT_TRUE(rec_.errors.empty());
+  EXPECT_EQ(device_.taken(), "go()\rgo()\r");
+  EXPECT_GT(rec_.now, 2800) << "both replies were waited for";
+
+  // The same device with a gap longer than the limit is a wait that runs out.
+  d.reply_gap_ms = 150;
+  EXPECT_EQ(Send("go()\ngo()\n", d), 1);
+  EXPECT_EQ(rec_.errors, std::vector<std::string>{"line 1: no prompt '>>> ' within 100 ms"});
+}
+
+TEST_F(Upload, LineEndingsAndTheDevicesNewlines) {
+  struct Row {
+    const char* name;
+    ULONG line_end;
+    const char* wire;
+    const char* newline_echo;
+    bool lf_is_newline;
+  };
+  const Row rows[] = {
+      {"CR, echoed CR LF", LINE_END_CR, "\r", "\r\n", true},
+      {"CR, echoed CR", LINE_END_CR, "\r", "\r", true},
+      {"LF, echoed LF", LINE_END_LF, "\n", "\n", true},
+      {"LF, echoed LF CR", LINE_END_LF, "\n", "\n\r", true},
+      {"CR LF, the LF echoed as it is", LINE_END_CRLF, "\r\n", "\r\n", false},
+  };
+  const std::string file = "a\n\nbc\n\n\nd";  // empty lines, no LF at the end
+  for (const Row& row : rows) {
+    for (ULONG wait : {WAIT_ECHO, WAIT_ECHO | WAIT_PROMPT}) {
+      SCOPED_TRACE(testing::Message() << row.name << ", wait " << wait);
+      Settings(parm(), wait);
+      parm().line_end = row.line_end;
+      DeviceSetup d;
+      d.newline_echo = row.newline_echo;
+      d.lf_is_newline = row.lf_is_newline;
+      d.prompt = ">>> ";
+      d.line_ms = 20;
+      EXPECT_EQ(Send(file, d), 0);
+      EXPECT_EQ(rec_.sent, WithLineEnds(file, row.wire));
+      EXPECT_EQ(device_.taken(), rec_.sent);
+      EXPECT_TRUE(rec_.errors.empty());
+    }
+  }
+}
+
+TEST_F(Upload, TextsBeforeAndAfterEnterAndLeaveAPasteMode) {
+  // A MicroPython-like paste mode: Ctrl-E enters it and prints its banner and prompt, each
+  // line gets "=== ", Ctrl-D ends it. Indentation must arrive as it is in the file.
+  Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
+  strcpy(parm().prompt, "=== ");
+  strcpy(parm().before, "\\x05");
+  strcpy(parm().after, "\\x04");
+  DeviceSetup d;
+  d.answers['\x05'] = "\r\npaste mode; Ctrl-C to cancel, Ctrl-D to finish\r\n=== ";
+  d.answers['\x04'] = "\r\n";
+  d.prompt = "=== ";
+  d.buffer = 8;
+  d.char_ms = 3;
+  EXPECT_EQ(Send(kScript, d), 0);
+  EXPECT_TRUE(rec_.errors.empty());
+  std::string expected = "\x05" + WithLineEnds(kScript, "\r") + "\x04";
+  EXPECT_EQ(rec_.sent, expected);
+  EXPECT_EQ(device_.taken(), expected);
+  EXPECT_EQ(device_.lost(), 0u);
+}
+
+TEST_F(Upload, LeadingBlanksLeftOutForAnInterpreterThatIndents) {
+  Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
+  strcpy(parm().prompt, ">>> |... ");
+  parm().send_blanks = FALSE;
+  DeviceSetup d;
+  d.prompt = "...     ";  // continuation prompt and the indentation it adds by itself
+  EXPECT_EQ(Send("if x:\n    \ty = 1\n  \n", d), 0);
+  EXPECT_EQ(rec_.sent, "if x:\ry = 1\r\r");
+  EXPECT_TRUE(rec_.errors.empty()) << "the device's own indentation is not taken as echo";
+}
+
+TEST_F(Upload, TheTransferWindowShowsProgressAndWhatIsAwaited) {
+  Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
+  parm().line_pause = 30;
+  DeviceSetup d;
+  d.prompt = ">>> ";
+  d.line_ms = 50;
+  d.char_ms = 5;
+  std::vector<std::string> lines, bytes, waits;
+  auto note = [](std::vector<std::string>& seen, const std::string& text) {
+    if (text != "" && text != "-" && std::find(seen.begin(), seen.end(), text) == seen.end())
+      seen.push_back(text);
+  };
+  std::string file_shown;
+  each_pass_ = [&] {
+    note(lines, WindowText(TXT_LINE));
+    note(bytes, WindowText(TXT_BYTES));
+    note(waits, WindowText(TXT_WAIT));
+    if (file_shown.empty()) file_shown = WindowText(TXT_FILE);
+  };
+  EXPECT_EQ(Send("pq\nr\n", d), 0);
+  each_pass_ = nullptr;
+  EXPECT_EQ(lines, (std::vector<std::string>{"0 of 2", "1 of 2", "2 of 2"}));
+  EXPECT_EQ(bytes.back(), "5 of 5");
+  for (const char* w : {"echo of 'p'", "echo of 'q'", "echo of the line end", "prompt '>>> '",
+                        "pause", "echo of 'r'"})
+    EXPECT_NE(std::find(waits.begin(), waits.end(), w), waits.end()) << w;
+  char name[CCHMAXPATH];
+  Os2PathFromLinux(FilePath().c_str(), name, sizeof name);
+  EXPECT_EQ(file_shown, name);
+  EXPECT_EQ(WinWindowFromID(HWND_DESKTOP, DLG_TRANSFER), NULLHANDLE);
+}
+
+TEST_F(Upload, PauseHoldsTheUploadAndItsTimeLimitsUntilResume) {
+  // A device that never answers and a limit that would run out within the pause.
+  Settings(parm(), WAIT_ECHO);
+  parm().time_limit = 300;
+  parm().on_time_out = TIME_OUT_GO_ON;
+  std::int64_t pressed = -1, held = -1;
+  std::size_t sent_at_pause = 0;
+  At(100, [&] {
+    driver_->ExpectWindow("Line Upload");
+    driver_->Do([&](os2::headless::Driver&) { pressed = rec_.now; });
+    driver_->Press(BTN_PAUSE);
+    driver_->ExpectText(BTN_PAUSE, "Resume");
+  });
+  each_pass_ = [&] {
+    if (pressed >= 0 && held < 0 && WindowText(TXT_WAIT) == "you (Resume goes on)") {
+      held = rec_.now;
+      sent_at_pause = rec_.sent.size();
+    }
+  };
+  At(5000, [&] {
+    EXPECT_EQ(rec_.sent.size(), sent_at_pause) << "nothing went out while paused";
+    driver_->Press(BTN_PAUSE);
+    driver_->ExpectText(BTN_PAUSE, "Pause");
+  });
+  DeviceSetup silent;
+  silent.echo = false;
+  EXPECT_EQ(Send("abc\n", silent), 0);
+  EXPECT_EQ(rec_.sent, "abc\r");
+  ASSERT_GE(held, 0);
+  EXPECT_LE(held - pressed, 200) << "the pause was seen within 200 ms";
+  // Four waits of 300 ms ran out, none of them during the pause of almost 5 s.
+  EXPECT_GE(rec_.now, 5000 + 3 * 300);
+  EXPECT_LT(rec_.now, 5000 + 5 * 300);
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(Upload, CancelIsSeenWithin200MsInEveryLongWait) {
+  struct Row {
+    const char* name;
+    ULONG wait;
+    ULONG line_pause;
+    bool echoes;
+    bool pause_first;
+  };
+  const Row rows[] = {
+      {"waiting for an echo", WAIT_ECHO, 0, false, false},
+      {"waiting for a prompt", WAIT_PROMPT, 0, true, false},
+      {"in a pause after a line", 0, 9999, true, false},
+      {"while paused", WAIT_ECHO, 0, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings(parm(), row.wait);
+    parm().time_limit = 60000;
+    parm().line_pause = row.line_pause;
+    std::int64_t pressed = -1;
+    At(400, [&] {
+      driver_->ExpectWindow("Line Upload");
+      if (row.pause_first) driver_->Press(BTN_PAUSE);
+      driver_->Do([&](os2::headless::Driver&) { pressed = rec_.now; });
+      driver_->Press(DID_CANCEL);
+    });
+    DeviceSetup d;
+    d.echo = row.echoes;
+    d.char_ms = 50;  // still busy with the first line when Cancel comes
+    EXPECT_EQ(Send("first line\nsecond line\n", d), 0) << "a cancel is no failure";
+    ASSERT_GE(pressed, 0);
+    EXPECT_LE(rec_.now - pressed, 200);
+    EXPECT_TRUE(rec_.errors.empty());
+    EXPECT_LT(rec_.sent.size(), std::string("first line\rsecond line\r").size());
+    EXPECT_EQ(WinWindowFromID(HWND_DESKTOP, DLG_TRANSFER), NULLHANDLE);
+    EXPECT_LE(rec_.longest_blind, 200) << "the windows were served throughout";
+  }
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(Upload, EchoShownOnlyWhenAskedAndNothingReadWhenNothingIsNeeded) {
+  Settings(parm(), WAIT_ECHO);
+  parm().show_echo = FALSE;
+  DeviceSetup d;
+  d.prompt = "> ";
+  EXPECT_EQ(Send("ab\n", d), 0);
+  EXPECT_EQ(rec_.screen, "");
+  EXPECT_GT(device_.read_by_host(), 0u) << "the echo was still waited for";
+
+  Settings(parm(), 0);
+  parm().show_echo = FALSE;
+  EXPECT_EQ(Send("ab\n", d), 0);
+  EXPECT_EQ(device_.read_by_host(), 0u) << "left with the host";
+
+  parm().show_echo = TRUE;
+  d.banner = "hello\r\n> ";
+  EXPECT_EQ(Send("ab\n", d), 0);
+  EXPECT_EQ(rec_.screen, device_.output().substr(0, rec_.screen.size()));
+  EXPECT_EQ(rec_.screen.substr(0, 9), "hello\r\n> ") << "the banner came first, once";
+}
+
+TEST_F(Upload, ABannerIsWaitedOutAndItsPromptAwaited) {
+  Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
+  DeviceSetup d;
+  // A device still starting: its banner holds the line's first character ('x').
+  d.banner = "MicroPython v1.22 on 2024-01-01; linux x86\r\n>>> ";
+  d.prompt = ">>> ";
+  d.char_ms = 2;
+  EXPECT_EQ(Send("x = 1\nprint(x)\n", d), 0);
+  EXPECT_TRUE(rec_.errors.empty());
+  EXPECT_EQ(device_.taken(), "x = 1\rprint(x)\r");
+}
+
+TEST_F(Upload, AHostWithoutATimedReadIsReadThePlainWay) {
+  pps_.ioSerTimedGetChar = nullptr;
+  Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
+  parm().time_limit = 200;
+  DeviceSetup d;
+  d.prompt = ">>> ";
+  d.buffer = 4;
+  d.char_ms = 3;
+  EXPECT_EQ(Send(kScript, d), 0);
+  EXPECT_EQ(device_.taken(), WithLineEnds(kScript, "\r"));
+  EXPECT_TRUE(rec_.errors.empty());
+  d.echo = false;
+  EXPECT_EQ(Send("ab\n", d), 1);
+  EXPECT_EQ(rec_.errors, std::vector<std::string>{"line 1, column 1: no echo within 200 ms"});
+}
+
+TEST_F(Upload, EmptyFileSendsOnlyTheTexts) {
+  Settings(parm(), WAIT_ECHO);
+  strcpy(parm().before, "<\\t>");
+  strcpy(parm().after, "\\r\\\\");
+  EXPECT_EQ(Send(""), 0);
+  EXPECT_EQ(rec_.sent, "<\t>\r\\");
+  EXPECT_TRUE(rec_.errors.empty());
+}
+
+}  // namespace
+}  // namespace piplinetest
