@@ -1,6 +1,7 @@
 // cli.cpp - command-line parsing for mirravane.
 #include "cli/cli.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace mirravane {
@@ -36,6 +37,11 @@ std::string UsageText() {
          "  --flow FLOW        flow control of a device: none, rtscts, xonxoff\n"
          "  --upload-dir DIR   folder the file dialog starts in (default: current folder)\n"
          "  --binary           send files byte for byte (CR LF stays CR LF)\n"
+         "  --quiet            send shows neither progress nor what the remote echoes\n"
+         "  --log FILE         append everything received to FILE\n"
+         "  --log-timestamps   start each line of the log with the local time\n"
+         "  --wait SECONDS     how long send on a new pty waits for a program to attach\n"
+         "                     (default 30)\n"
          "  --script FILE      act as the person at the screen from FILE (batch use)\n"
          "  --escape KEY       the terminal's command key (default C-a)\n"
          "  -h, --help         show this text\n"
@@ -73,6 +79,29 @@ bool ParseCommandLine(int argc, char** argv, Options* options, std::string* erro
       options->version = true;
     } else if (arg == "--binary") {
       options->binary = true;
+    } else if (arg == "--quiet") {
+      options->quiet = true;
+    } else if (arg == "--log-timestamps") {
+      options->log_timestamps = true;
+    } else if (is_option(arg, "--log")) {
+      ok = value_of(i, "--log", &options->log);
+      if (ok && options->log.empty()) {
+        *error = "--log needs a file name";
+        ok = false;
+      }
+    } else if (is_option(arg, "--wait")) {
+      std::string text;
+      ok = value_of(i, "--wait", &text);
+      if (ok) {
+        char* end = nullptr;
+        long seconds = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || seconds < 0 || seconds > 86400) {
+          *error = "--wait takes whole seconds from 0 to 86400, not " + text;
+          ok = false;
+        } else {
+          options->wait_seconds = static_cast<int>(seconds);
+        }
+      }
     } else if (is_option(arg, "--pip")) {
       std::string pip;
       ok = value_of(i, "--pip", &pip);
