@@ -2,10 +2,9 @@
 //
 // Only this file exits: everything below returns errors, which become one line on stderr and
 // a non-zero exit status here. The line's settings are restored on every way out, signals
-// included.
+// included (session/stop_signals).
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "plugins/plugin.h"
 #include "ui/presentation.h"
 #include "session/session.h"
+#include "session/stop_signals.h"
 #include "terminal/terminal_mode.h"
 #include "ui/windows.h"
 
@@ -27,23 +27,6 @@ namespace {
 int Fail(const std::string& message, int status = 1) {
   std::cerr << "mirravane: " << message << "\n";
   return status;
-}
-
-void OnFatalSignal(int sig) {
-  mirravane::RestoreAllLines();
-  mirravane::RestorePresentation();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void InstallFatalSignalHandlers() {
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
-    struct sigaction sa = {};
-    sa.sa_handler = OnFatalSignal;
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(sig, &sa, nullptr);
-  }
-  signal(SIGPIPE, SIG_IGN);
 }
 
 // The line the command works on, from --line and its settings.
@@ -74,7 +57,7 @@ int main(int argc, char** argv) {
     std::cout << "mirravane 0.1.0\n";
     return 0;
   }
-  InstallFatalSignalHandlers();
+  InstallStopSignals();
   int escape = ParseEscapeKey(options.escape);
   if (escape == 0) return Fail("unknown escape key " + options.escape + " (use C-a .. C-z)", 2);
 
@@ -109,6 +92,7 @@ int main(int argc, char** argv) {
       std::putchar(byte);
   };
   services.pump_windows = [&] { windows.Pump(); };
+  services.wake_fds = {StopWakeFd(), presentation.InputFd()};
   Session session(std::move(services), line.get());
   session.set_binary(options.binary);
   PIP_SOCKET& pps = session.socket();
