@@ -1,9 +1,10 @@
 // send_command.cpp - `mirravane send`: one upload, from opening the file to the last echo.
 //
-// The whole command runs under a StopWatch: Ctrl-C or SIGTERM cancels the upload, and every
-// wait (a FIFO with no writer, a new pty with no program on it, a full line, the echo after the
-// last byte) ends at once; the outcome is then worded like any other and main writes out what
-// was received. After the last byte the line is read only while echo keeps arriving (a short
+// The command runs under a StopWatch (from the start when the file is named, else from the
+// first pass after the file dialog, whose modal loop only the handler's own way out can end):
+// Ctrl-C or SIGTERM cancels the upload, and every wait (a FIFO with no writer, a new pty with no
+// program on it, a full line, the echo after the last byte) ends at once; the outcome is then
+// worded like any other and main writes out what was received. After the last byte the line is read only while echo keeps arriving (a short
 // quiet gap ends it), not at all when the plug-in showed no echo, and never longer than the
 // session's drain limit, however chatty the remote side is.
 #include <poll.h>
@@ -72,7 +73,8 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 CommandResult RunSend(HostContext& host) {
-  StopWatch watch;
+  std::optional<StopWatch> watch;
+  if (!host.options.args.empty()) watch.emplace();
   Session& session = host.session;
   BatchOutput* out = host.output;
 
@@ -102,6 +104,7 @@ CommandResult RunSend(HostContext& host) {
     Say(host, "the log stopped: " + host.log->error());
   };
   session.services().after_pass = [&] {
+    if (!watch) watch.emplace();
     if (StopSignal() != 0) session.RequestCancel();
     if (host.log != nullptr) host.log->Tick();
     check_log();
