@@ -4,9 +4,10 @@
 // first pass after the file dialog, whose modal loop only the handler's own way out can end):
 // Ctrl-C or SIGTERM cancels the upload, and every wait (a FIFO with no writer, a new pty with no
 // program on it, a full line, the echo after the last byte) ends at once; the outcome is then
-// worded like any other and main writes out what was received. After the last byte the line is read only while echo keeps arriving (a short
-// quiet gap ends it), not at all when the plug-in showed no echo, and never longer than the
-// session's drain limit, however chatty the remote side is.
+// worded like any other and main writes out what was received. After the last byte the line
+// is read only while echo keeps arriving (a short quiet gap ends it), without waiting when the
+// plug-in showed no echo, and never longer than the session's drain limit, however chatty the
+// remote side is.
 #include <poll.h>
 
 #include <chrono>
