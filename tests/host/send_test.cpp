@@ -240,7 +240,7 @@ TEST_F(SendTest, AnUploadIntoARemoteThatStopsReadingEndsOnCtrlCOrSigterm) {
   for (const Row& row : rows) {
     for (int sig : {SIGINT, SIGTERM}) {
       SCOPED_TRACE(std::string(row.name) + (sig == SIGINT ? ", Ctrl-C" : ", SIGTERM"));
-      testsupport::ChildResult r = Run(row.args, sig, 1000);
+      testsupport::ChildResult r = Run(row.args, sig, 1500);  // well past the start
       EXPECT_LT(r.seconds, 10) << "ended soon after the signal";
       EXPECT_EQ(r.status, 128 + sig) << r.err;
       const std::string last = LastLine(r.err);
@@ -254,34 +254,36 @@ TEST_F(SendTest, AnUploadIntoARemoteThatStopsReadingEndsOnCtrlCOrSigterm) {
 }
 
 TEST_F(SendTest, SendEndsWhileTheRemoteKeepsTalkingAndWritesWhatItSaid) {
-  const std::string small = File("small.txt", "one\ntwo\n");
+  // A second of upload (50 bytes, 20 ms each): the remote has long begun to talk by its end.
+  const std::string lines = File("lines.txt", std::string(49, 'l') + "\n");
   const std::string ticks = "exec:sh -c 'while :; do echo tick; sleep 0.05; done'";
   struct Row {
     const char* name;
     std::string line;
     bool echo;
-    const char* said;  // what the output starts with ("" when nothing need have come)
+    const char* said;  // what the output starts with
   };
   const Row rows[] = {
-      {"ticks, echo on", ticks, true, "tick"},
-      {"ticks, echo off", ticks, false, ""},
-      {"yes, echo on", "exec:yes", true, "y"},
-      {"yes, echo off", "exec:yes", false, ""},
+      {"ticks, echo on", ticks, true, "tick\n"},
+      {"ticks, echo off", ticks, false, "tick\n"},
+      {"yes, echo on", "exec:yes", true, "y\n"},
+      {"yes, echo off", "exec:yes", false, "y\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    StoreSettings(0, row.echo ? 1 : 0);
-    testsupport::ChildResult r = Run({"--line", row.line, "send", small});
+    StoreSettings(20, row.echo ? 1 : 0);
+    testsupport::ChildResult r = Run({"--line", row.line, "send", lines});
     EXPECT_LT(r.seconds, 10) << "ends however chatty the remote is";
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "mirravane: sent 8 bytes of " + small + "\n");
+    EXPECT_EQ(r.err, "mirravane: sent 50 bytes of " + lines + "\n");
     EXPECT_EQ(r.out.rfind(row.said, 0), 0u) << r.out.substr(0, 40);
   }
+  const std::string small = File("small.txt", "one\ntwo\n");
   // A signal while the echo is read ends it at once, with what came written and the reason.
   StoreSettings(0, 1);
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
-    testsupport::ChildResult r = Run({"--line", "exec:yes", "send", small}, sig, 700);
+    testsupport::ChildResult r = Run({"--line", "exec:yes", "send", small}, sig, 1000);
     EXPECT_LT(r.seconds, 10);
     EXPECT_EQ(r.status, 128 + sig) << r.err;
     EXPECT_EQ(r.err, "mirravane: sent 8 bytes of " + small + "; stopped by " +
@@ -315,18 +317,28 @@ TEST_F(SendTest, ASignalWritesOutWhatWasReceivedAndPutsTheLineBack) {
     termios before{};
     ASSERT_EQ(tcgetattr(device.master(), &before), 0);
     std::atomic<bool> stop{false};
-    std::thread remote([&] {  // answers once the upload has begun, then reads on
+    std::atomic<pid_t> host{0};
+    // The remote answers once the upload has begun; ten bytes later the signal comes.
+    std::thread remote([&] {
       char buf[256];
-      bool answered = false;
+      std::size_t got = 0;
+      bool answered = false, signalled = false;
       while (!stop) {
         pollfd p{device.master(), POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
-        if (read(device.master(), buf, sizeof buf) <= 0) return;
+        ssize_t n = read(device.master(), buf, sizeof buf);
+        if (n <= 0) return;
+        got += static_cast<std::size_t>(n);
         if (!answered) answered = write(device.master(), said.data(), said.size()) > 0;
+        if (got > 10 && !signalled && host != 0) signalled = kill(host, row.sig) == 0;
       }
     });
-    testsupport::ChildResult r =
-        Run({"--line", device.slave(), "--log", log, "send", slow}, row.sig, 1500);
+    testsupport::ChildOptions run;
+    run.args = {"--line", device.slave(), "--log", log, "send", slow};
+    run.env = {ini_};
+    run.timeout_s = 30;
+    run.on_start = [&](pid_t pid) { host = pid; };
+    testsupport::ChildResult r = testsupport::RunChild(testsupport::HostProgram(), run);
     stop = true;
     remote.join();
     EXPECT_EQ(r.status, row.status) << r.err;
@@ -418,10 +430,11 @@ TEST_F(SendTest, AFileThatShrinksWhileItIsSentIsReportedAndOneThatGrowsIsSentAsR
   for (const Row& row : {Row{"shrinks", true}, Row{"grows", false}}) {
     SCOPED_TRACE(row.name);
     const std::string file = File("changing.txt", content);
-    PtyPeer device;  // read only once the file has changed: the upload waits on the line
+    PtyPeer device;  // read only once the file has changed: meanwhile the upload waits
     std::unique_ptr<testsupport::Collector> remote;
     std::thread change([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      pollfd sent{device.master(), POLLIN, 0};  // the file is open and its bytes go out
+      EXPECT_EQ(poll(&sent, 1, 20000), 1);
       if (row.shrink)
         EXPECT_EQ(truncate(file.c_str(), 16384), 0);
       else
