@@ -66,6 +66,19 @@ std::optional<CommandResult> WaitForPeer(HostContext& host) {
   }
 }
 
+// Puts the session's pass back to nothing when the command ends: it refers to the command's own
+// locals.
+class PassScope {
+ public:
+  explicit PassScope(Session& session) : session_(session) {}
+  ~PassScope() { session_.services().after_pass = nullptr; }
+  PassScope(const PassScope&) = delete;
+  PassScope& operator=(const PassScope&) = delete;
+
+ private:
+  Session& session_;
+};
+
 std::string BaseName(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -99,6 +112,7 @@ CommandResult RunSend(HostContext& host) {
       out != nullptr && !host.options.quiet && out->err_is_terminal() && !host.windows_on_terminal;
   bool progress_started = false;
   bool log_reported = false;
+  PassScope pass_scope(session);
   auto check_log = [&] {
     if (host.log == nullptr || !host.log->failed() || log_reported) return;
     log_reported = true;
