@@ -2,10 +2,12 @@
 //
 // Only this file exits: everything below returns errors, which become one line on stderr and
 // a non-zero exit status here. The line's settings are restored on every way out, signals
-// included.
+// included: a stop signal during a batch upload ends it through the normal path below (what was
+// received written out, exit 128 + the signal); anywhere else the handler restores and exits.
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -13,40 +15,35 @@
 
 #include <tty_backend.h>
 
+#include "batch/batch_output.h"
+#include "batch/commands.h"
 #include "cli/cli.h"
 #include "cli/port_list.h"
-#include "batch/commands.h"
 #include "line/line.h"
+#include "log/session_log.h"
 #include "plugins/plugin_choice.h"
 #include "plugins/plugin_report.h"
 #include "plugins/plugin_set.h"
-#include "ui/presentation.h"
 #include "session/session.h"
+#include "session/stop_signals.h"
 #include "terminal/terminal_mode.h"
+#include "ui/presentation.h"
 #include "ui/windows.h"
 
 namespace {
 
+// A standard descriptor the caller closed (`>&-`) is held by /dev/null opened the wrong way
+// round, so writes to it still fail (EBADF, reported) and no file or line the program opens
+// later can take its number and receive the echo.
+void HoldClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+      open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+}
+
 int Fail(const std::string& message, int status = 1) {
   std::cerr << "mirravane: " << message << "\n";
   return status;
-}
-
-void OnFatalSignal(int sig) {
-  mirravane::RestoreAllLines();
-  mirravane::RestorePresentation();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void InstallFatalSignalHandlers() {
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
-    struct sigaction sa = {};
-    sa.sa_handler = OnFatalSignal;
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(sig, &sa, nullptr);
-  }
-  signal(SIGPIPE, SIG_IGN);
 }
 
 // The line the command works on, from --line and its settings.
@@ -55,17 +52,28 @@ std::unique_ptr<mirravane::Line> OpenUserLine(const mirravane::Options& options,
   std::optional<mirravane::LineChoice> wanted =
       mirravane::ParseLineChoice(options.line, options.line_settings, error);
   if (!wanted) return nullptr;
+  wanted->dtr = options.dtr;
+  wanted->rts = options.rts;
   std::unique_ptr<mirravane::Line> line = mirravane::OpenLine(*wanted, error);
-  if (line && !line->AttachPath().empty())
+  // send says where to attach when it waits for a program there.
+  if (line && !line->AttachPath().empty() && options.command.empty())
     std::cerr << "mirravane: the line is a new pty: attach another program to "
               << line->AttachPath() << "\n";
   return line;
+}
+
+// --log: everything received goes to the log as well, whoever reads the line.
+bool OpenSessionLog(const mirravane::Options& options, mirravane::SessionLog* log,
+                    std::string* error) {
+  if (options.log.empty()) return true;
+  return log->Open(options.log, options.log_timestamps, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace mirravane;
+  HoldClosedStandardDescriptors();
   Options options;
   std::string error;
   if (!ParseCommandLine(argc, argv, &options, &error)) return Fail(error, 2);
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
     PrintSerialPorts(std::cout, ListSerialPorts());
     return 0;
   }
-  InstallFatalSignalHandlers();
+  InstallStopSignals();
   int escape = ParseEscapeKey(options.escape);
   if (escape == 0) return Fail("unknown escape key " + options.escape + " (use C-a .. C-z)", 2);
 
@@ -100,6 +108,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<Line> line;
   bool needs_line = options.command == "send" || options.command.empty();
   if (needs_line && !(line = OpenUserLine(options, &error))) return Fail(error);
+  SessionLog log;
+  if (needs_line && !OpenSessionLog(options, &log, &error)) return Fail(error);
 
   Presentation presentation;
   if (!presentation.Start(options, &error)) return Fail(error);
@@ -107,7 +117,10 @@ int main(int argc, char** argv) {
   if (!windows.ok()) return Fail("the window system could not start");
   // The frame is the host's own: on a terminal nothing but the host paints it.
   if (presentation.tty() != nullptr) presentation.tty()->SetHostWindow(windows.frame());
+  const bool windows_on_terminal = presentation.tty() != nullptr && presentation.tty()->started();
 
+  BatchOutput output;
+  output.set_echo(!options.quiet);
   SessionServices services;
   services.info_message = [&](const char* text) {
     presentation.InfoMessage(windows.frame(), text);
@@ -115,16 +128,19 @@ int main(int argc, char** argv) {
   services.error_message = [&](const char* text) {
     presentation.ErrorMessage(windows.frame(), text);
   };
+  if (log.is_open())
+    services.received = [&](std::span<const std::uint8_t> bytes) { log.Write(bytes); };
   // What the remote sends goes to standard output; while the terminal shows the windows it is
   // kept and printed once they are gone, so it neither garbles them nor gets lost.
   std::string held_output;
   services.screen = [&](std::uint8_t byte) {
-    if (presentation.tty() != nullptr && presentation.tty()->started())
+    if (windows_on_terminal)
       held_output += static_cast<char>(byte);
     else
-      std::putchar(byte);
+      output.Echo(byte);
   };
   services.pump_windows = [&] { windows.Pump(); };
+  services.wake_fds = {StopWakeFd(), presentation.InputFd()};
   Session session(std::move(services), line.get());
   session.set_binary(options.binary);
   PIP_SOCKET& pps = session.socket();
@@ -135,7 +151,13 @@ int main(int argc, char** argv) {
       options.upload_dir.empty() ? (getcwd(cwd, sizeof cwd) ? cwd : "/") : options.upload_dir;
   if (!session.SetFolders(upload, upload, &error)) return Fail(error);
 
-  HostContext host{options, *plugins.current(), session, windows};
+  HostContext host{options,
+                   *plugins.current(),
+                   session,
+                   windows,
+                   &output,
+                   log.is_open() ? &log : nullptr,
+                   windows_on_terminal};
   CommandResult result;
   if (options.command == "info")
     result = RunInfo(host);
@@ -151,12 +173,17 @@ int main(int argc, char** argv) {
     result = RunTerminal(host, *presentation.tty(), *line, escape);
 
   presentation.Stop();
-  if (!held_output.empty()) {
-    std::fwrite(held_output.data(), 1, held_output.size(), stdout);
-    std::fflush(stdout);
+  for (char c : held_output) output.Echo(static_cast<std::uint8_t>(c));
+  output.FlushEcho();
+  if (!log.Close() && options.command != "send") {
+    // The terminal says so on its status line; this is the last word for the record.
+    output.Message("the log stopped: " + log.error());
+    if (result.status == 0) result.status = 1;
   }
-  if (result.status != 0) return Fail(result.message, result.status);
-  if (!result.message.empty() && options.command == "send")
-    std::cerr << "mirravane: " << result.message << "\n";
+  if (result.status != 0) {
+    output.Message(result.message);
+    return result.status;
+  }
+  if (!result.message.empty() && options.command == "send") output.Message(result.message);
   return 0;
 }

@@ -11,6 +11,9 @@
 
 namespace mirravane {
 
+class BatchOutput;
+class SessionLog;
+
 struct CommandResult {
   int status = 0;       // the process's exit status
   std::string message;  // one line for stderr when status != 0 (or a summary when 0)
@@ -21,6 +24,9 @@ struct HostContext {
   Plugin& plugin;
   Session& session;
   HostWindows& windows;
+  BatchOutput* output = nullptr;     // the batch commands' stdout and stderr (null: none)
+  SessionLog* log = nullptr;         // --log, when open
+  bool windows_on_terminal = false;  // the tty backend draws the windows (the echo is held)
 };
 
 CommandResult RunSend(HostContext& host);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -41,9 +42,10 @@ class SessionLog {
   const std::string& error() const;
   bool failed() const { return !error().empty(); }
 
+  struct Impl;  // opaque; public only so the signal handlers' list can name it
+
  private:
-  struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Writes out what every open log holds. Async-signal-safe: for the fatal-signal handlers.

@@ -1,7 +1,12 @@
 // session.cpp - PIP_SOCKET and its services.
+//
+// The services are thin: each finds the running session and calls it. Writes gather fast bytes
+// and wait for a full line in slices (WaitSlice), serving the windows between them, the same
+// pump CoreLoop runs; so does the timed read and the drain after an upload.
 #include "session/session.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +29,10 @@ constexpr int kStallMs = 200;
 // Bytes closer together than this are written in one go; reading the line is as frequent.
 constexpr std::int64_t kBatchNs = 200'000;
 constexpr std::size_t kBatchBytes = 4096;
+// A wait serves the windows and the host's pass at least this often.
+constexpr std::int64_t kServeNs = 50'000'000;
+constexpr std::int64_t kNsPerMs = 1'000'000;
+constexpr std::size_t kMaxWakeFds = 8;
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -36,7 +45,9 @@ void APIENTRY InfoMsg(PSZ text) {
     g_current->services().info_message(text != nullptr ? text : "");
 }
 void APIENTRY ErrorMsg(PSZ text) {
-  if (g_current && g_current->services().error_message)
+  if (g_current == nullptr) return;
+  g_current->NotePluginError(text != nullptr ? text : "");
+  if (g_current->services().error_message)
     g_current->services().error_message(text != nullptr ? text : "");
 }
 void APIENTRY ConPutChar(CHAR ch) {
@@ -47,20 +58,18 @@ void APIENTRY ConPutData(PVOID data, ULONG cb) {
   for (ULONG i = 0; i < cb; ++i) ConPutChar(static_cast<const CHAR*>(data)[i]);
 }
 LONG APIENTRY SerQueryAvail() {
-  return g_current ? static_cast<LONG>(g_current->received().size()) : 0;
+  if (g_current == nullptr) return 0;
+  g_current->NoteEchoTaken();
+  return static_cast<LONG>(g_current->received().size());
 }
 LONG APIENTRY SerGetChar() {
-  int b = g_current ? g_current->received().Pop() : -1;
+  if (g_current == nullptr) return 256;
+  g_current->NoteEchoTaken();
+  int b = g_current->received().Pop();
   return b < 0 ? 256 : b;
 }
 LONG APIENTRY SerTimedGetChar(ULONG msec) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(msec);
-  while (g_current && g_current->received().empty() &&
-         std::chrono::steady_clock::now() < deadline) {
-    g_current->CoreLoop();
-    if (g_current->received().empty()) DosSleep(1);
-  }
-  return SerGetChar();
+  return g_current ? g_current->TimedGetChar(msec) : 256;
 }
 void APIENTRY SerPutChar(CHAR ch) {
   if (g_current) g_current->PutChar(static_cast<std::uint8_t>(ch));
@@ -139,6 +148,7 @@ Session::Session(SessionServices services, Line* line)
 
 Session::~Session() {
   if (g_current == this) g_current = nullptr;
+  if (offered_fd_ >= 0) close(offered_fd_);
 }
 
 bool Session::SetFolders(const std::string& upload, const std::string& download,
@@ -166,6 +176,9 @@ void Session::ResetTransfer() {
   Flush();
   cancel_requested_ = false;
   cancelled_ = false;
+  dropping_ = false;
+  echo_taken_ = false;
+  plugin_error_.clear();
   bytes_sent_ = 0;
   stream_ = StreamProgress{};
   stream_opened_ = false;
@@ -195,6 +208,7 @@ void Session::CoreLoop() {
   // at every 200 us, which a person cannot tell from every byte.
   if (now - last_fill_ns_ < kBatchNs) return;
   last_fill_ns_ = now;
+  last_serve_ns_ = now;
   FillFromLine();
   if (cancel_requested_ && !cancelled_) {
     cancelled_ = true;
@@ -205,7 +219,7 @@ void Session::CoreLoop() {
 }
 
 bool Session::PutChar(std::uint8_t byte) {
-  if (line_ == nullptr || line_failed()) return false;
+  if (line_ == nullptr || line_failed() || dropping_) return false;
   std::int64_t now = NowNs();
   if (out_.empty() && now - last_write_ns_ >= kBatchNs) {
     last_write_ns_ = now;
@@ -228,45 +242,132 @@ bool Session::Flush() {
 }
 
 bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
+  const bool had_window = TransferWindowOpen();
+  std::int64_t progress_ns = NowNs();
+  int idle_rounds = 0;  // rounds in a row in which the line said it was writable, took nothing
   while (!bytes.empty()) {
     if (line_failed()) return false;
-    LineIo io = line_->Write(std::as_bytes(bytes), kStallMs);
+    // A cancel, or the transfer window closed by the person, while the line takes nothing:
+    // what it has not taken is dropped, and the plug-in stops at its next window check.
+    if (cancel_requested_ || (had_window && !TransferWindowOpen())) {
+      if (cancel_requested_ && !cancelled_) {
+        cancelled_ = true;
+        CloseTransferWindows(false);
+        if (services_.pump_windows) services_.pump_windows();
+      }
+      dropping_ = true;
+      out_.clear();
+      return false;
+    }
+    LineIo io = line_->Write(std::as_bytes(bytes), 0);
     bytes_sent_ += io.count;
     bytes = bytes.subspan(std::min(io.count, bytes.size()));
+    if (io.count > 0) {
+      progress_ns = NowNs();
+      idle_rounds = 0;
+    }
     if (io.ok()) continue;
     if (io.status != LineStatus::kTimedOut) {
       FailLine(line_->Explain(io));
       return false;
     }
     // The line takes nothing. Keep reading so the remote side is never blocked by us; when our
-    // buffer is full, its oldest bytes go to the screen rather than being lost.
+    // buffer has been full for the stall time (or the line keeps saying it is writable and takes
+    // nothing, as the simulated device does), its oldest bytes go to the screen rather than
+    // being lost.
     FillFromLine();
     if (line_failed()) return false;
-    if (rx_.room() == 0) {
+    if (rx_.room() == 0 && (++idle_rounds > 4 || NowNs() - progress_ns >= kStallMs * kNsPerMs)) {
       for (int i = 0; i < 4096 && !rx_.empty(); ++i) {
         int b = rx_.Pop();
         if (services_.screen) services_.screen(static_cast<std::uint8_t>(b));
       }
+      progress_ns = NowNs();
+      idle_rounds = 0;
     }
+    WaitSlice(rx_.room() > 0 ? POLLOUT | POLLIN : POLLOUT, kServeNs);
   }
   return true;
 }
 
+void Session::WaitSlice(short events, std::int64_t timeout_ns) {
+  pollfd fds[1 + kMaxWakeFds];
+  nfds_t n = 0;
+  if (events != 0 && line_ != nullptr) fds[n++] = {line_->Fd(), events, 0};
+  const nfds_t first_wake = n;
+  for (int fd : services_.wake_fds)
+    if (fd >= 0 && n < std::size(fds)) fds[n++] = {fd, POLLIN, 0};
+  std::int64_t due = std::max<std::int64_t>(0, last_serve_ns_ + kServeNs - NowNs());
+  timeout_ns = std::clamp<std::int64_t>(timeout_ns, 0, due);
+  timespec t{static_cast<time_t>(timeout_ns / 1'000'000'000),
+             static_cast<long>(timeout_ns % 1'000'000'000)};
+  bool woken = false;
+  if (ppoll(fds, n, &t, nullptr) > 0) {
+    for (nfds_t i = first_wake; i < n; ++i) {
+      if (fds[i].revents & POLLIN) woken = true;
+      // A terminal that is gone would wake every slice at once; it is watched no more.
+      if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[i].revents & POLLIN))
+        std::replace(services_.wake_fds.begin(), services_.wake_fds.end(), fds[i].fd, -1);
+    }
+  }
+  if (woken || NowNs() - last_serve_ns_ >= kServeNs) Serve();
+}
+
+void Session::Serve() {
+  last_serve_ns_ = NowNs();
+  if (services_.after_pass) services_.after_pass();
+  if (cancel_requested_ && !cancelled_ && TransferWindowOpen()) {
+    cancelled_ = true;
+    CloseTransferWindows(false);
+  }
+  if (services_.pump_windows) services_.pump_windows();
+}
+
+LONG Session::TimedGetChar(ULONG msec) {
+  echo_taken_ = true;
+  Flush();  // what was gathered goes out before waiting for its answer
+  const bool had_window = TransferWindowOpen();
+  const std::int64_t deadline = NowNs() + static_cast<std::int64_t>(msec) * kNsPerMs;
+  for (;;) {
+    if (rx_.empty()) FillFromLine();
+    if (!rx_.empty()) return rx_.Pop();
+    if (line_ == nullptr || line_failed() || cancel_requested_ || dropping_ ||
+        (had_window && !TransferWindowOpen()))
+      return 256;
+    std::int64_t left = deadline - NowNs();
+    if (left <= 0) return 256;
+    WaitSlice(POLLIN, left);
+  }
+}
+
+void Session::ShowReceived() {
+  for (int b = rx_.Pop(); b >= 0; b = rx_.Pop())
+    if (services_.screen) services_.screen(static_cast<std::uint8_t>(b));
+}
+
 void Session::DrainToScreen(int quiet_ms) {
   Flush();
-  auto show_all = [&] {
-    for (int b = rx_.Pop(); b >= 0; b = rx_.Pop())
-      if (services_.screen) services_.screen(static_cast<std::uint8_t>(b));
-  };
-  show_all();
-  if (line_ == nullptr) return;
-  while (!line_failed()) {
-    pollfd p{line_->Fd(), POLLIN, 0};
-    if (poll(&p, 1, quiet_ms) <= 0) break;
+  ShowReceived();
+  if (line_ == nullptr || line_failed()) return;
+  const std::int64_t start = NowNs();
+  const std::int64_t limit = start + kDrainLimitMs * kNsPerMs;
+  std::int64_t quiet_until = start + quiet_ms * kNsPerMs;
+  while (!line_failed() && !cancel_requested_) {
     FillFromLine();
-    if (rx_.empty()) break;
-    show_all();
+    const bool got = !rx_.empty();
+    ShowReceived();
+    const std::int64_t now = NowNs();
+    if (now >= limit) break;
+    if (quiet_ms <= 0) {
+      if (!got) break;  // nothing more is there now
+      if (now - last_serve_ns_ >= kServeNs) Serve();
+      continue;
+    }
+    if (got) quiet_until = now + quiet_ms * kNsPerMs;
+    if (now >= quiet_until) break;
+    WaitSlice(POLLIN, std::min(quiet_until, limit) - now);
   }
+  ShowReceived();
 }
 
 void Session::FailLine(const std::string& message) {
@@ -277,6 +378,15 @@ void Session::FailLine(const std::string& message) {
 
 // The plug-in's windows are top-level windows owned by the host's frame. A failed line destroys
 // them (the plug-in stops when its window is gone); a cancel presses their Cancel.
+bool Session::TransferWindowOpen() const {
+  HWND frame = socket_.dlgHwndFrame;
+  if (frame == NULLHANDLE) return false;
+  for (HWND hwnd = WinQueryWindow(HWND_DESKTOP, QW_TOP); hwnd != NULLHANDLE;
+       hwnd = WinQueryWindow(hwnd, QW_NEXT))
+    if (hwnd != frame && WinQueryWindow(hwnd, QW_OWNER) == frame) return true;
+  return false;
+}
+
 void Session::CloseTransferWindows(bool destroy) {
   HWND frame = socket_.dlgHwndFrame;
   for (HWND hwnd = WinQueryWindow(HWND_DESKTOP, QW_TOP); hwnd != NULLHANDLE;) {
@@ -291,10 +401,23 @@ void Session::CloseTransferWindows(bool destroy) {
   }
 }
 
+void Session::OfferFile(std::string platform_name, int fd) {
+  if (offered_fd_ >= 0) close(offered_fd_);
+  offered_name_ = std::move(platform_name);
+  offered_fd_ = fd;
+}
+
 FILE* Session::OpenStream(const char* platform_name) {
   char linux_path[4096];
   stream_opened_ = false;
   opened_name_ = platform_name;
+  if (offered_fd_ >= 0 && offered_name_ == platform_name) {
+    FILE* f = OpenTextStreamFd(offered_fd_, binary_, &stream_);
+    open_error_ = f == nullptr ? errno : 0;
+    if (f != nullptr) offered_fd_ = -1;  // the stream closes it
+    stream_opened_ = f != nullptr;
+    return f;
+  }
   if (Os2PathToLinux(platform_name, linux_path, sizeof linux_path) != NO_ERROR) {
     open_error_ = ENOENT;
     errno = ENOENT;

@@ -8,6 +8,11 @@
 // fails closes the plug-in's windows (which is how the plug-in learns to stop) and is reported
 // by the caller afterwards. Received bytes are never dropped: what the plug-in does not take
 // is shown on the terminal screen when it would otherwise block the remote side.
+//
+// Every wait here (a full line, a timed read, the echo after an upload) is a poll on the line
+// and the host's wake descriptors in slices of at most 50 ms; between slices, and at once when
+// a key or a signal wakes it, the session serves the windows and the host's pass, so Cancel,
+// Esc and Ctrl-C end any wait. A cancelled upload drops what the line could not take.
 #pragma once
 
 #include <pip.h>
@@ -37,8 +42,12 @@ struct SessionServices {
   std::function<void(std::uint8_t)> screen;
   // One non-blocking pass of the window system (input and queued messages).
   std::function<void()> pump_windows;
-  // Called at the end of every CoreLoop pass, e.g. to draw progress.
+  // Called at the end of every CoreLoop pass and between the slices of every wait, e.g. to
+  // draw progress or to turn a signal into RequestCancel.
   std::function<void()> after_pass;
+  // Descriptors that end a wait's slice when readable (the terminal's keys, the stop-signal
+  // pipe); the windows and after_pass are served then. One that hangs up is no longer watched.
+  std::vector<int> wake_fds;
 };
 
 class Session {
@@ -50,7 +59,7 @@ class Session {
 
   PIP_SOCKET& socket() { return socket_; }
   SessionServices& services() { return services_; }
-  Line* line() { return line_; }
+  Line* line() const { return line_; }
   ReceiveBuffer& received() { return rx_; }
 
   // Sets the upload and download folders from Linux paths, shown in the platform's syntax.
@@ -67,15 +76,25 @@ class Session {
   bool PutChar(std::uint8_t byte);
   // Writes what PutChar gathered; false when the line has failed.
   bool Flush();
-  // Moves everything waiting (and what the line delivers within quiet_ms) to the screen.
+  // Moves everything waiting to the screen, then what the line keeps delivering: until nothing
+  // came for quiet_ms (0: until nothing is there, without waiting), a cancel, or kDrainLimitMs
+  // however chatty the remote side is.
   void DrainToScreen(int quiet_ms);
+  static constexpr int kDrainLimitMs = 2000;
+  // ioSerTimedGetChar: the next received byte as soon as it comes, or 256 when msec passed,
+  // the line failed or the upload was cancelled.
+  LONG TimedGetChar(ULONG msec);
 
   // Forgets what the last upload left (counts, stream, cancel) before the next one.
   void ResetTransfer();
 
   // Asks the plug-in to stop as its Cancel button would (safe from a signal handler's flag).
   void RequestCancel() { cancel_requested_ = true; }
+  bool cancel_requested() const { return cancel_requested_; }
   bool cancelled() const { return cancelled_; }
+  // The upload's transfer window closed or a cancel came while the line was full: what the line
+  // had not taken was dropped, and PutChar drops the rest of this upload.
+  bool dropped_on_cancel() const { return dropping_; }
 
   const std::string& line_error() const { return line_error_; }
   bool line_failed() const { return !line_error_.empty(); }
@@ -87,12 +106,29 @@ class Session {
   int open_error() const { return open_error_; }
   const std::string& opened_name() const { return opened_name_; }
   FILE* OpenStream(const char* platform_name);
+  // A file the host opened itself (standard input, a pipe, a FIFO): the next fopen of exactly
+  // platform_name reads fd instead of opening the name. The session owns fd from here on.
+  void OfferFile(std::string platform_name, int fd);
+
+  // Whether the plug-in looked at received bytes during this upload (it shows the echo).
+  bool echo_taken() const { return echo_taken_; }
+  void NoteEchoTaken() { echo_taken_ = true; }
+  // The plug-in's last dlgErrorMsg text since ResetTransfer ("" for none): why it stopped.
+  const std::string& plugin_error() const { return plugin_error_; }
+  void NotePluginError(std::string text) { plugin_error_ = std::move(text); }
 
  private:
   void FillFromLine();
   bool WriteAll(std::span<const std::uint8_t> bytes);
   void FailLine(const std::string& message);
   void CloseTransferWindows(bool destroy);
+  bool TransferWindowOpen() const;
+  // One slice of a wait: until the line is ready for events (0: only the wake descriptors),
+  // a wake descriptor is readable, or timeout_ns passed; then Serve when it is due.
+  void WaitSlice(short events, std::int64_t timeout_ns);
+  // The windows, the host's pass and a requested cancel, as CoreLoop serves them.
+  void Serve();
+  void ShowReceived();
 
   PIP_SOCKET socket_{};
   SessionServices services_;
@@ -101,6 +137,10 @@ class Session {
   bool binary_ = false;
   volatile bool cancel_requested_ = false;
   bool cancelled_ = false;
+  bool dropping_ = false;
+  bool echo_taken_ = false;
+  std::string plugin_error_;
+  std::int64_t last_serve_ns_ = 0;
   std::string line_error_;
   std::uint64_t bytes_sent_ = 0;
   std::vector<std::uint8_t> out_;   // gathered by PutChar, not yet written
@@ -111,6 +151,8 @@ class Session {
   bool stream_opened_ = false;
   int open_error_ = 0;
   std::string opened_name_;
+  std::string offered_name_;
+  int offered_fd_ = -1;
 };
 
 }  // namespace mirravane

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "session/stop_signals.h"
+
 namespace mirravane {
 namespace {
 
@@ -43,7 +45,8 @@ ssize_t ReadRaw(Cookie* c, unsigned char* out, std::size_t n) {
       }
       return got;
     }
-    if (errno != EINTR) {
+    // A signal that stops the program ends a read that waits (a pipe, a FIFO, a terminal).
+    if (errno != EINTR || StopSignal() != 0) {
       c->error = errno;
       if (c->progress) c->progress->error = errno;
       return -1;
@@ -111,6 +114,10 @@ FILE* OpenTextStream(const char* linux_path, bool binary, StreamProgress* progre
                      FileReader& reader) {
   int fd = open(linux_path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  return OpenTextStreamFd(fd, binary, progress, reader);
+}
+
+FILE* OpenTextStreamFd(int fd, bool binary, StreamProgress* progress, FileReader& reader) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     int e = S_ISDIR(st.st_mode) ? EISDIR : errno;

@@ -37,5 +37,9 @@ FileReader& SystemFileReader();
 // failure. A read error ends the stream for good: what was read before it is delivered first.
 FILE* OpenTextStream(const char* linux_path, bool binary, StreamProgress* progress,
                      FileReader& reader = SystemFileReader());
+// The same over a descriptor already open for reading, which the stream then owns (it is closed
+// also when the stream cannot be made). A read that a stop signal interrupts fails with EINTR.
+FILE* OpenTextStreamFd(int fd, bool binary, StreamProgress* progress,
+                       FileReader& reader = SystemFileReader());
 
 }  // namespace mirravane

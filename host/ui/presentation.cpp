@@ -5,6 +5,7 @@
 // answer the dialog it was waiting on.
 #include "ui/presentation.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +18,7 @@
 
 #include <atomic>
 
-#include "line/line.h"
+#include "session/stop_signals.h"
 
 namespace mirravane {
 
@@ -29,8 +30,9 @@ struct Presentation::Impl {
 
 namespace {
 
-// The running terminal backend, for the fatal-signal handlers.
+// The running terminal backend and its input, for the fatal-signal handlers.
 std::atomic<os2::tty::TtyBackend*> g_tty{nullptr};
+std::atomic<int> g_tty_input{-1};
 
 }  // namespace
 
@@ -60,7 +62,7 @@ bool Presentation::Start(const Options& options, std::string* error) {
     impl_->headless = std::make_unique<os2::headless::Driver>();
     impl_->headless->SetFailureHandler([](const std::string& message) {
       std::fprintf(stderr, "mirravane: script: %s\n", message.c_str());
-      RestoreAllLines();
+      RestoreEverything();
       std::fflush(stdout);
       std::_Exit(1);
     });
@@ -79,6 +81,7 @@ bool Presentation::Start(const Options& options, std::string* error) {
       return false;
     }
     g_tty = impl_->tty.get();
+    g_tty_input = impl_->tty->InputFd();
     os2::present::SetPresentationBackend(impl_->tty.get());
     impl_->started = true;
     interactive_ = true;
@@ -103,8 +106,14 @@ void Presentation::Stop() {
   os2::present::SetPresentationBackend(nullptr);
   if (impl_->tty) {
     g_tty = nullptr;
+    int input = g_tty_input.exchange(-1);
+    if (input >= 0) tcflush(input, TCIFLUSH);  // typed for this program, never for the shell
     impl_->tty->Stop();
   }
+}
+
+int Presentation::InputFd() {
+  return impl_->tty && impl_->tty->started() ? impl_->tty->InputFd() : -1;
 }
 
 os2::tty::TtyBackend* Presentation::tty() { return impl_->tty.get(); }
@@ -127,6 +136,8 @@ void Presentation::ErrorMessage(HWND owner, const char* text) {
 }
 
 void RestorePresentation() noexcept {
+  int input = g_tty_input.load();
+  if (input >= 0) tcflush(input, TCIFLUSH);
   if (os2::tty::TtyBackend* tty = g_tty.load()) tty->RestoreTerminal();
 }
 

@@ -3,6 +3,7 @@
 // With a --script the headless backend acts out the script's steps; on a terminal the tty
 // backend draws the windows and takes keys and clicks; with neither, dialogs cannot be
 // answered, so the host says so instead of waiting, and messages go to standard output.
+// Keys the terminal delivered that nothing read are discarded on every way out (Stop, signals).
 #pragma once
 
 #include <os2.h>
@@ -33,6 +34,9 @@ class Presentation {
   // The terminal backend when the windows are drawn on a terminal, else null.
   os2::tty::TtyBackend* tty();
 
+  // The terminal's input while the tty backend runs (a wait polls it to serve keys); else -1.
+  int InputFd();
+
   void InfoMessage(HWND owner, const char* text);
   void ErrorMessage(HWND owner, const char* text);
 
@@ -42,7 +46,8 @@ class Presentation {
   bool interactive_ = false;
 };
 
-// Restores the terminal if a drawing backend changed it. Async-signal-safe.
+// Restores the terminal if a drawing backend changed it, and throws away the keys typed and
+// not yet read, so they never reach the shell after the program. Async-signal-safe.
 void RestorePresentation() noexcept;
 
 }  // namespace mirravane

@@ -1,24 +1,41 @@
 // send_test.cpp - uploads end to end through the real mirravane: a real pty as the device, a
-// program on a pty as the remote side, the built-in device, Ctrl-C and a peer that goes away.
+// program on a pty as the remote side, the built-in device, Ctrl-C and a peer that goes away;
+// remotes that stop reading or never stop talking, signals, outputs the kernel refuses, files
+// without a name of their own or that shrink, a profile that stores nothing, a plug-in that
+// stops with a reason, and a new pty that waits for its program.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <os2.h>
+#include <os2ext.h>
 
+#include "child_run.h"
 #include "host_process.h"
+#include "line/line.h"
+#include "private_disk.h"
 #include "pty_peer.h"
 
 namespace hosttest {
@@ -51,8 +68,53 @@ class SendTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
-
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The real program (or, with a shell first, a command line around it), the way RunHost
+  // runs it, with the figures of testsupport's runner.
+  testsupport::ChildResult Run(std::vector<std::string> args, int sig = 0, int after_ms = 0,
+                               std::function<void(std::string_view)> on_err = {}) {
+    testsupport::ChildOptions run;
+    run.args = std::move(args);
+    run.env = {ini_};
+    run.timeout_s = 30;
+    run.signal = sig;
+    run.signal_after_ms = after_ms;
+    run.on_err = std::move(on_err);
+    return testsupport::RunChild(testsupport::HostProgram(), run);
+  }
   std::string dir_, ini_;
+};
+
+std::string LastLine(const std::string& text) {
+  std::size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
+  std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
+}
+
+// A TCP console server that accepts one connection and never reads from it.
+class DeafServer {
+ public:
+  DeafServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+  }
+  ~DeafServer() { close(listener_); }
+  std::string line() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int listener_ = -1;  // the kernel completes the connection; nobody ever accepts or reads
+  int port_ = 0;
 };
 
 using testsupport::PtyPeer;  // the host opens its slave as its serial device
@@ -155,6 +217,387 @@ TEST_F(SendTest, CtrlCCancelsLikeTheCancelButton) {
   Result r = RunHostWithSignal({"send", big}, {ini_}, SIGINT, 1500);
   EXPECT_EQ(r.status, 130) << r.err;
   EXPECT_NE(r.err.find("mirravane: upload cancelled after "), std::string::npos) << r.err;
+}
+
+TEST_F(SendTest, AnUploadIntoARemoteThatStopsReadingEndsOnCtrlCOrSigterm) {
+  StoreSettings(0, 0);
+  const std::string big = File("big.txt", std::string(4 << 20, 'b'));
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  DeafServer deaf;
+  PtyPeer unread;  // a device whose other side never reads
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Row rows[] = {
+      {"a program that never reads", {"--line", "exec:sleep 60", "send", big}},
+      {"a TCP server that never reads", {"--line", deaf.line(), "send", big}},
+      {"a device nobody reads", {"--line", unread.slave(), "send", big}},
+      {"a new pty with nothing attached", {"--line", "pty", "--wait", "60", "send", big}},
+      {"a FIFO with no writer", {"send", fifo}},
+  };
+  for (const Row& row : rows) {
+    for (int sig : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(row.name) + (sig == SIGINT ? ", Ctrl-C" : ", SIGTERM"));
+      testsupport::ChildResult r = Run(row.args, sig, 1500);  // well past the start
+      EXPECT_LT(r.seconds, 10) << "ended soon after the signal";
+      EXPECT_EQ(r.status, 128 + sig) << r.err;
+      const std::string last = LastLine(r.err);
+      const std::string cancelled = sig == SIGINT ? "mirravane: upload cancelled after "
+                                                  : "mirravane: stopped by SIGTERM after ";
+      EXPECT_TRUE(last.rfind(cancelled, 0) == 0 ||
+                  last.rfind("mirravane: cancelled while waiting for a program", 0) == 0)
+          << r.err;
+    }
+  }
+}
+
+TEST_F(SendTest, SendEndsWhileTheRemoteKeepsTalkingAndWritesWhatItSaid) {
+  // A second of upload (50 bytes, 20 ms each): the remote has long begun to talk by its end.
+  const std::string lines = File("lines.txt", std::string(49, 'l') + "\n");
+  const std::string ticks = "exec:sh -c 'while :; do echo tick; sleep 0.05; done'";
+  struct Row {
+    const char* name;
+    std::string line;
+    bool echo;
+    const char* said;  // what the output starts with
+  };
+  const Row rows[] = {
+      {"ticks, echo on", ticks, true, "tick\n"},
+      {"ticks, echo off", ticks, false, "tick\n"},
+      {"yes, echo on", "exec:yes", true, "y\n"},
+      {"yes, echo off", "exec:yes", false, "y\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StoreSettings(20, row.echo ? 1 : 0);
+    testsupport::ChildResult r = Run({"--line", row.line, "send", lines});
+    EXPECT_LT(r.seconds, 10) << "ends however chatty the remote is";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "mirravane: sent 50 bytes of " + lines + "\n");
+    EXPECT_EQ(r.out.rfind(row.said, 0), 0u) << r.out.substr(0, 40);
+  }
+  const std::string small = File("small.txt", "one\ntwo\n");
+  // A signal while the echo is read ends it at once, with what came written and the reason.
+  StoreSettings(0, 1);
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    testsupport::ChildResult r = Run({"--line", "exec:yes", "send", small}, sig, 1000);
+    EXPECT_LT(r.seconds, 10);
+    EXPECT_EQ(r.status, 128 + sig) << r.err;
+    EXPECT_EQ(r.err, "mirravane: sent 8 bytes of " + small + "; stopped by " +
+                         (sig == SIGINT ? "SIGINT" : "SIGTERM") + " while the echo was read\n");
+    EXPECT_EQ(r.out.rfind("y", 0), 0u) << "what was received is written out";
+  }
+}
+
+TEST_F(SendTest, ASignalWritesOutWhatWasReceivedAndPutsTheLineBack) {
+  std::string said = "ANSWER 1\r\n";
+  for (int b = 0; b < 256; ++b) said += static_cast<char>(b);
+  const std::string slow = File("slow.txt", std::string(500, 's'));  // 10 s at 20 ms a byte
+  const std::string log = dir_ + "/session.log";
+  struct Row {
+    int sig;
+    bool echo;
+    int status;
+    const char* err;
+  };
+  const Row rows[] = {
+      {SIGTERM, false, 143, "mirravane: stopped by SIGTERM after "},
+      {SIGTERM, true, 143, "mirravane: stopped by SIGTERM after "},
+      {SIGHUP, false, 129, "mirravane: stopped by SIGHUP after "},
+      {SIGINT, true, 130, "mirravane: upload cancelled after "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.sig) + (row.echo ? " echo" : ""));
+    StoreSettings(20, row.echo ? 1 : 0);
+    std::filesystem::remove(log);
+    PtyPeer device;
+    termios before{};
+    ASSERT_EQ(tcgetattr(device.master(), &before), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<pid_t> host{0};
+    // The remote answers once the upload has begun; ten bytes later the signal comes.
+    std::thread remote([&] {
+      char buf[256];
+      std::size_t got = 0;
+      bool answered = false, signalled = false;
+      while (!stop) {
+        pollfd p{device.master(), POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        ssize_t n = read(device.master(), buf, sizeof buf);
+        if (n <= 0) return;
+        got += static_cast<std::size_t>(n);
+        if (!answered) answered = write(device.master(), said.data(), said.size()) > 0;
+        if (got > 10 && !signalled && host != 0) signalled = kill(host, row.sig) == 0;
+      }
+    });
+    testsupport::ChildOptions run;
+    run.args = {"--line", device.slave(), "--log", log, "send", slow};
+    run.env = {ini_};
+    run.timeout_s = 30;
+    run.on_start = [&](pid_t pid) { host = pid; };
+    testsupport::ChildResult r = testsupport::RunChild(testsupport::HostProgram(), run);
+    stop = true;
+    remote.join();
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_EQ(r.err.rfind(row.err, 0), 0u) << r.err;
+    EXPECT_EQ(testsupport::Lines(r.err), 1) << r.err;
+    EXPECT_EQ(r.out, said) << "everything received reaches standard output";
+    EXPECT_EQ(Read(log), said) << "and the log, byte for byte";
+    termios after{};
+    ASSERT_EQ(tcgetattr(device.master(), &after), 0);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the line's settings are back";
+  }
+}
+
+TEST_F(SendTest, EchoThatCannotBeWrittenIsSaidOnceAndFailsTheCommand) {
+  StoreSettings(0, 1);
+  const std::string small = File("small.txt", "one\ntwo\nthird no newline");
+  struct Row {
+    const char* name;
+    std::string command;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"a full disk", "\"$M\" send \"$1\" > /dev/full", "No space left on device"},
+      {"a closed output", "\"$M\" send \"$1\" >&-", "Bad file descriptor"},
+      {"a reader that went away",
+       "\"$M\" --line exec:yes send \"$1\" | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}",
+       "Broken pipe"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::ChildOptions run;
+    run.args = {"-c", "M=\"$0\"; shift; " + row.command, testsupport::HostProgram(), "-", small};
+    run.env = {ini_};
+    run.timeout_s = 30;
+    testsupport::ChildResult r = testsupport::RunChild("/bin/bash", run);
+    EXPECT_LT(r.seconds, 10) << "never spins on a broken output";
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, std::string("mirravane: the echo cannot be written to standard output: ") +
+                         row.reason + "\nmirravane: sent 24 bytes of " + small + "\n");
+  }
+}
+
+TEST_F(SendTest, StandardInputPipesAndFifosAreSent) {
+  StoreSettings(0, 0);
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Row {
+    const char* name;
+    std::string command;
+    std::string err;  // the start of the one line
+  };
+  const Row rows[] = {
+      {"-", "printf 'a\\nb\\n' | \"$M\" --line \"$1\" send -",
+       "mirravane: sent 4 bytes of standard input\n"},
+      {"/dev/stdin", "printf 'a\\nb\\n' | \"$M\" --line \"$1\" send /dev/stdin",
+       "mirravane: sent 4 bytes of /dev/stdin\n"},
+      {"a process substitution", "\"$M\" --line \"$1\" send <(printf 'a\\nb\\n')",
+       "mirravane: sent 4 bytes of /dev/fd/"},
+      {"a FIFO", "(printf 'a\\nb\\n' > \"$2\" &) ; \"$M\" --line \"$1\" send \"$2\"",
+       "mirravane: sent 4 bytes of " + fifo + "\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PtyPeer device;
+    testsupport::Collector remote(device.master());
+    testsupport::ChildOptions run;
+    run.args = {
+        "-c", "M=\"$0\"; shift; " + row.command, testsupport::HostProgram(), "-", device.slave(),
+        fifo};
+    run.env = {ini_};
+    run.timeout_s = 30;
+    testsupport::ChildResult r = testsupport::RunChild("/bin/bash", run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind(row.err, 0), 0u) << r.err;
+    remote.WaitFor(4, 5000);
+    EXPECT_EQ(remote.Finish(100), "a\rb\r");
+  }
+}
+
+TEST_F(SendTest, AFileThatShrinksWhileItIsSentIsReportedAndOneThatGrowsIsSentAsRead) {
+  StoreSettings(0, 0);
+  std::string content;
+  for (int i = 0; content.size() < 108894; ++i) content += "line " + std::to_string(i) + "\n";
+  content.resize(108894);
+  struct Row {
+    const char* name;
+    bool shrink;
+  };
+  for (const Row& row : {Row{"shrinks", true}, Row{"grows", false}}) {
+    SCOPED_TRACE(row.name);
+    const std::string file = File("changing.txt", content);
+    PtyPeer device;  // read only once the file has changed: meanwhile the upload waits
+    std::unique_ptr<testsupport::Collector> remote;
+    std::thread change([&] {
+      pollfd sent{device.master(), POLLIN, 0};  // the file is open and its bytes go out
+      EXPECT_EQ(poll(&sent, 1, 20000), 1);
+      if (row.shrink)
+        EXPECT_EQ(truncate(file.c_str(), 16384), 0);
+      else
+        std::ofstream(file, std::ios::binary | std::ios::app) << std::string(1000, 'g');
+      remote = std::make_unique<testsupport::Collector>(device.master());
+    });
+    testsupport::ChildResult r = Run({"--line", device.slave(), "send", file});
+    change.join();
+    std::string got = remote->Finish(100);
+    if (row.shrink) {
+      EXPECT_EQ(r.status, 1) << r.err;
+      const std::string start = "mirravane: the file ended after ";
+      ASSERT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(" of 108894 bytes\n"), std::string::npos) << r.err;
+      std::size_t read = std::strtoull(r.err.c_str() + start.size(), nullptr, 10);
+      EXPECT_LT(read, content.size());
+      std::string wire = content.substr(0, read);
+      std::replace(wire.begin(), wire.end(), '\n', '\r');
+      EXPECT_EQ(got, wire) << "what was read went out, nothing invented";
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err.rfind("mirravane: sent ", 0), 0u) << r.err;
+      EXPECT_GE(got.size(), content.size());
+    }
+  }
+}
+
+TEST_F(SendTest, SetupThatStoresNothingSaysWhyAndFails) {
+  const std::string folder = dir_ + "/a-folder.ini";
+  std::filesystem::create_directory(folder);
+  {
+    // The platform layer must report a failed write; until it does there is nothing to see.
+    setenv("USER_INI", folder.c_str(), 1);
+    OS2PROFILEWRITE before{}, after{};
+    Os2QueryProfileWrite(&before);
+    char byte = 1;
+    PrfWriteProfileData(HINI_USERPROFILE, "probe", "probe", &byte, 1);
+    Os2QueryProfileWrite(&after);
+    unsetenv("USER_INI");
+    if (after.cWrites == before.cWrites)
+      GTEST_SKIP() << "the platform layer does not report its profile writes yet";
+  }
+  const std::string steps = File("steps.txt",
+                                 "expect-window \"ASCII Upload Options\"\nclear 202\n"
+                                 "type 202 \"42\"\npress 1\n");
+  const std::string garbage = File("garbage.ini", std::string("\x01\x02 not a profile [[[\n", 22));
+  const std::string dangling = dir_ + "/dangling.ini";
+  ASSERT_EQ(symlink((dir_ + "/no/such/folder/user.ini").c_str(), dangling.c_str()), 0);
+  struct Row {
+    const char* name;
+    std::string profile;
+  };
+  const Row rows[] = {{"a folder", folder},
+                      {"a file that cannot be parsed", garbage},
+                      {"a dangling link", dangling}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::ChildOptions run;
+    run.args = {"setup", "--script", steps};
+    run.env = {"USER_INI=" + row.profile};
+    testsupport::ChildResult r = testsupport::RunChild(testsupport::HostProgram(), run);
+    run.args = {"info"};
+    testsupport::ChildResult info = testsupport::RunChild(testsupport::HostProgram(), run);
+    // Either it was stored, and the next run sees it, or the person is told, in one line.
+    if (r.status == 0) {
+      EXPECT_NE(info.out.find("delay 42 ms"), std::string::npos) << info.out;
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("mirravane: the settings were not stored: ", 0), 0u) << r.err;
+      EXPECT_EQ(testsupport::Lines(r.err), 1) << r.err;
+    }
+  }
+}
+
+TEST_F(SendTest, APluginThatStopsWithAReasonMakesItTheOutcome) {
+  const std::string pip = std::string(MIRRAVANE_BINARY_DIR) + "/tests/host/stoppip.so";
+  const std::string file = File("lines.txt", "print(1)\nprint(2)\n");
+  PtyPeer device;
+  testsupport::Collector remote(device.master());
+  testsupport::ChildResult r = Run({"--pip", pip, "--line", device.slave(), "send", file});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "mirravane: no prompt within 100 ms after line 1 \\x1b[2J\n");
+  remote.WaitFor(9, 5000);
+  EXPECT_EQ(remote.Finish(100), "print(1)\r");
+}
+
+TEST_F(SendTest, ASlowDeviceThatDropsCharactersFailsTheUpload) {
+  std::string why;
+  if (!mirravane::ParseLineChoice("sim:fifo=4,char=2ms", {}, &why))
+    GTEST_SKIP() << "the simulated device has no input buffer yet: " << why;
+  StoreSettings(0, 0);
+  testsupport::ChildResult r =
+      Run({"--line", "sim:fifo=4,char=2ms", "send", File("fast.txt", std::string(200, 'f'))});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err.rfind("mirravane: the device dropped ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" characters\n"), std::string::npos) << r.err;
+}
+
+TEST_F(SendTest, SendOnANewPtyWaitsForAProgramToAttach) {
+  {
+    std::string why;
+    mirravane::LineChoice pty;
+    pty.kind = mirravane::LineKind::kPty;
+    std::unique_ptr<mirravane::Line> probe = mirravane::OpenLine(pty, &why);
+    ASSERT_TRUE(probe) << why;
+    if (probe->PeerAttached()) GTEST_SKIP() << "the pty line cannot tell whether a peer is there";
+  }
+  StoreSettings(0, 0);
+  const std::string file = File("up.txt", "attach\n");
+  // Nobody comes.
+  testsupport::ChildResult r = Run({"--line", "pty", "--wait", "1", "send", file});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("waiting up to 1 s (Ctrl-C cancels)\n"), std::string::npos) << r.err;
+  EXPECT_EQ(LastLine(r.err).rfind("mirravane: no program attached to /dev/pts/", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" within 1 s\n"), std::string::npos) << r.err;
+  EXPECT_EQ(testsupport::Lines(r.err), 2) << r.err;
+  // Ctrl-C while it waits.
+  r = Run({"--line", "pty", "--wait", "60", "send", file}, SIGINT, 1000);
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(LastLine(r.err).rfind("mirravane: cancelled while waiting for a program to attach", 0),
+            0u)
+      << r.err;
+  // A program attaches once told where, and gets the file.
+  std::string got;
+  std::thread program;
+  std::string seen;
+  r = Run({"--line", "pty", "--wait", "20", "send", file}, 0, 0, [&](std::string_view err) {
+    seen += err;
+    std::size_t at = seen.find("attach a program to ");
+    std::size_t end = seen.find(';', at);
+    if (program.joinable() || at == std::string::npos || end == std::string::npos) return;
+    std::string path = seen.substr(at + 20, end - at - 20);
+    program = std::thread([path, &got] {
+      int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+      if (fd < 0) return;
+      termios t{};
+      tcgetattr(fd, &t);
+      cfmakeraw(&t);
+      tcsetattr(fd, TCSANOW, &t);
+      testsupport::Collector c(fd);
+      c.WaitFor(7, 10000);
+      got = c.Finish(100);
+      close(fd);
+    });
+  });
+  if (program.joinable()) program.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(got, "attach\r");
+}
+
+TEST_F(SendTest, TheLogStopsOnAFullDiskAndTheUploadGoesOn) {
+  std::filesystem::create_directory(dir_ + "/disk");
+  testsupport::PrivateDisk disk(dir_ + "/disk", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no private tmpfs here (" << disk.why() << ")";
+  ASSERT_TRUE(disk.Fill());
+  StoreSettings(0, 1);
+  const std::string log = dir_ + "/disk/session.log";
+  const std::string file = File("up.txt", std::string(3000, 'u') + "\n");
+  testsupport::ChildResult r = Run({"--log", log, "send", file});  // the built-in device echoes
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "mirravane: the log stopped: " + log + ": No space left on device\n" +
+                       "mirravane: sent 3001 bytes of " + file + "\n");
+  EXPECT_EQ(r.out.size(), 3002u) << "the echo still reaches the screen";
 }
 
 }  // namespace

@@ -6,16 +6,21 @@
 // own, with its services; the remote side is the pty's other end, read by a thread. Transient
 // faults (EINTR, EAGAIN, short counts) must cost nothing: every byte arrives, in order. A fault
 // that ends the line or the file must end the upload at once, with the failure kept for the
-// report, everything before it delivered and nothing written after it.
+// report, everything before it delivered and nothing written after it. A line that takes
+// nothing must never hold the upload against a cancel, and a timed read answers as the byte
+// comes, serving the windows while it waits.
 #include "line/line.h"
 #include "line/sys_io.h"
 #include "line/unique_fd.h"
 #include "session/session.h"
 #include "session/text_stream.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -336,6 +341,131 @@ TEST_F(SessionUpload, AFileThatFailsHalfWayEndsTheUploadWithEverythingReadBefore
     TearDown();
     SetUp();
   }
+}
+
+// Reads the peer's side after a while, so that an upload the test could not stop still ends
+// (and the test fails on what it sees instead of hanging).
+class SafetyDrain {
+ public:
+  SafetyDrain(int fd, std::chrono::seconds after)
+      : thread_([this, fd, after] {
+          const auto until = std::chrono::steady_clock::now() + after;
+          while (!stop_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          if (!stop_) collector_ = std::make_unique<Collector>(fd);
+        }) {}
+  ~SafetyDrain() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    collector_.reset();
+  }
+  bool drained() const { return collector_ != nullptr; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::unique_ptr<Collector> collector_;
+  std::thread thread_;
+};
+
+TEST_F(SessionUpload, ACancelWhileTheLineTakesNothingEndsTheUploadAndDropsTheRest) {
+  struct Row {
+    const char* name;
+    bool by_request;  // RequestCancel (Ctrl-C); else the person presses Cancel
+  };
+  const Row rows[] = {{"Ctrl-C", true}, {"the transfer window's Cancel", false}};
+  const std::string content = NumberedText(512 * 1024, 11);
+  const std::string wire = WireForm(content);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SysIo io;
+    Open(io);
+    // The remote reads nothing; once the line has taken nothing for ten passes, the cancel comes.
+    std::uint64_t last = ~std::uint64_t{0};
+    int still = 0;
+    bool acted = false;
+    session_->services().after_pass = [&] {
+      if (session_->bytes_sent() != last) {
+        last = session_->bytes_sent();
+        still = 0;
+      } else if (++still == 10 && !acted) {
+        acted = true;
+        if (row.by_request) {
+          session_->RequestCancel();
+        } else {
+          driver_->ExpectWindow("Ascii Transfer");
+          driver_->Press(DID_CANCEL);
+        }
+      }
+    };
+    SafetyDrain drain(Peer(), std::chrono::seconds(15));
+    EXPECT_EQ(Send(content), 0);
+    const bool drained = drain.drained();
+    drain.Stop();
+    EXPECT_FALSE(drained) << "the upload ended only when the remote read again";
+    EXPECT_TRUE(acted);
+    EXPECT_TRUE(session_->dropped_on_cancel());
+    EXPECT_EQ(session_->cancelled(), row.by_request);
+    EXPECT_FALSE(session_->PutChar('z')) << "the rest of the upload is dropped";
+    EXPECT_EQ(WinWindowFromID(HWND_DESKTOP, 101), NULLHANDLE);
+    EXPECT_LT(session_->bytes_sent(), wire.size());
+    Collector remote(Peer());
+    remote.WaitFor(session_->bytes_sent());
+    EXPECT_EQ(remote.Finish(), wire.substr(0, session_->bytes_sent()))
+        << "the file's start, nothing after the cancel";
+    TearDown();
+    SetUp();
+  }
+}
+
+// Counts DosSleep calls instead of sleeping: a wait built of sleeps shows here.
+void CountSleep(ULONG, void* calls) { ++*static_cast<int*>(calls); }
+
+TEST_F(SessionUpload, ATimedReadAnswersAsTheByteComesAndServesTheWindowsMeanwhile) {
+  SysIo io;
+  Open(io);
+  PIP_SOCKET& pps = session_->socket();
+  int passes = 0;
+  session_->services().after_pass = [&] { ++passes; };
+  int sleeps = 0;
+  Os2SetSleepHook(CountSleep, &sleeps);
+  struct Row {
+    const char* name;
+    int write_after_ms;  // -1: nothing comes
+    ULONG msec;
+    LONG want;
+  };
+  const Row rows[] = {
+      {"a byte after 150 ms", 150, 10000, 'x'},
+      {"nothing within 300 ms", -1, 300, 256},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    passes = 0;
+    std::thread remote([&] {
+      if (row.write_after_ms < 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(row.write_after_ms));
+      EXPECT_EQ(write(Peer(), "x", 1), 1);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    LONG got = pps.ioSerTimedGetChar(row.msec);
+    const auto took = std::chrono::steady_clock::now() - start;
+    remote.join();
+    EXPECT_EQ(got, row.want);
+    EXPECT_EQ(sleeps, 0) << "it waits on the line itself, not in steps of a sleep";
+    EXPECT_LT(took, std::chrono::seconds(10));
+    if (row.want == 256) {
+      EXPECT_GE(took, std::chrono::milliseconds(row.msec));
+    }
+    EXPECT_GE(passes, row.want == 256 ? 2 : 1) << "the windows are served while it waits";
+  }
+  Os2SetSleepHook(nullptr, nullptr);
+
+  session_->services().after_pass = [&] { session_->RequestCancel(); };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(pps.ioSerTimedGetChar(60000), 256);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+      << "a cancel ends it";
 }
 
 }  // namespace

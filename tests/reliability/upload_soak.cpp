@@ -143,10 +143,18 @@ class Flood {
   std::string line_;
 };
 
-bool WriteAll(int fd, std::string_view data) {
+// Writes all of data to the non-blocking master; gives up once `done` is set (the host has
+// ended and nobody reads the slave any more).
+bool WriteAll(int fd, std::string_view data, const std::atomic<bool>& done) {
   while (!data.empty()) {
     const ssize_t n = write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (done) return false;
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 50);
+      continue;
+    }
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -197,6 +205,8 @@ int Run(const Scenario& s) {
 
   PtyPeer peer;
   if (s.pty && !peer.ok()) return 2;
+  // Non-blocking, so a remote thread that writes never outlives the host that stopped reading.
+  if (s.pty) fcntl(peer.master(), F_SETFL, fcntl(peer.master(), F_GETFL) | O_NONBLOCK);
   std::atomic<bool> done{false};
   std::vector<std::thread> remote;
   if (s.pty && s.remote == Scenario::kEcho) {
@@ -206,9 +216,10 @@ int Run(const Scenario& s) {
         pollfd p{peer.master(), POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) continue;
         const ssize_t n = read(peer.master(), buf, sizeof buf);
+        if (n < 0 && errno == EAGAIN) continue;
         if (n <= 0) return;
         upload.Feed({buf, static_cast<std::size_t>(n)});
-        if (!WriteAll(peer.master(), {buf, static_cast<std::size_t>(n)})) return;
+        if (!WriteAll(peer.master(), {buf, static_cast<std::size_t>(n)}, done)) return;
       }
     });
   }
@@ -220,6 +231,7 @@ int Run(const Scenario& s) {
         pollfd p{peer.master(), POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) continue;
         const ssize_t n = read(peer.master(), buf, sizeof buf);
+        if (n < 0 && errno == EAGAIN) continue;
         if (n <= 0) return;
         upload.Feed({buf, static_cast<std::size_t>(n)});
       }
@@ -230,7 +242,7 @@ int Run(const Scenario& s) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       for (std::string piece = flood_made.Next(65536); !piece.empty() && !done;
            piece = flood_made.Next(65536))
-        if (!WriteAll(peer.master(), piece)) return;
+        if (!WriteAll(peer.master(), piece, done)) return;
     });
   }
   if (s.pty && s.remote == Scenario::kBlocked) {
@@ -241,12 +253,13 @@ int Run(const Scenario& s) {
       std::string piece = flood_made.Next(16384);
       while (!done) {
         if (!piece.empty() && upload.count() > 0) {
-          if (!WriteAll(peer.master(), piece)) return;
+          if (!WriteAll(peer.master(), piece, done)) return;
           piece = flood_made.Next(16384);
         }
         pollfd p{peer.master(), POLLIN, 0};
         if (poll(&p, 1, piece.empty() || upload.count() == 0 ? 50 : 0) <= 0) continue;
         const ssize_t n = read(peer.master(), buf, sizeof buf);
+        if (n < 0 && errno == EAGAIN) continue;
         if (n <= 0) return;
         upload.Feed({buf, static_cast<std::size_t>(n)});
       }
@@ -323,15 +336,18 @@ int Run(const Scenario& s) {
       fail("the remote got " + std::to_string(wire_size) + " of " + std::to_string(expected) +
            " bytes, first wrong at " + std::to_string(upload.first_bad()));
   }
-  const std::size_t screen_expected =
-      s.remote == Scenario::kFlood || s.remote == Scenario::kBlocked ? s.flood : [&] {
-        WireReader w(file, !s.pty);
-        std::size_t n = 0;
-        for (std::string piece = w.Next(kMiB); !piece.empty(); piece = w.Next(kMiB))
-          n += piece.size();
-        return n;
-      }();
-  if (screen.count() != screen_expected || screen.first_bad() >= 0 || screen.extra() != 0)
+  // A remote that talks on after the upload is read only a short while after the last byte,
+  // so the screen shows the start of its flood: in order, once, nothing missing within it.
+  const bool talks_on = s.remote == Scenario::kFlood || s.remote == Scenario::kBlocked;
+  const std::size_t screen_expected = talks_on ? s.flood : [&] {
+    WireReader w(file, !s.pty);
+    std::size_t n = 0;
+    for (std::string piece = w.Next(kMiB); !piece.empty(); piece = w.Next(kMiB)) n += piece.size();
+    return n;
+  }();
+  const bool screen_whole =
+      talks_on ? screen.count() <= screen_expected : screen.count() == screen_expected;
+  if (!screen_whole || screen.first_bad() >= 0 || screen.extra() != 0)
     fail("the screen showed " + std::to_string(screen.count()) + " of " +
          std::to_string(screen_expected) + " bytes the remote sent, first wrong at " +
          std::to_string(screen.first_bad()));

@@ -117,6 +117,7 @@ ChildResult RunChild(const std::string& program, const ChildOptions& run) {
         run.on_out(got);
       else
         (i == 0 ? r.out : r.err).append(got);
+      if (i == 1 && run.on_err) run.on_err(got);
     }
   }
   for (pollfd& f : fds)

@@ -24,6 +24,8 @@ struct ChildOptions {
   int signal_after_ms = 0;
   // When set, standard output goes here as it arrives instead of into ChildResult::out.
   std::function<void(std::string_view)> on_out;
+  // When set, called with standard error as it arrives; it still collects in ChildResult::err.
+  std::function<void(std::string_view)> on_err;
   // Called once the child runs (e.g. to watch /proc/PID).
   std::function<void(pid_t)> on_start;
 };

@@ -1,0 +1,26 @@
+// setup_check.cpp - pipSetup between two looks at the profile's write record.
+#include "batch/setup_check.h"
+
+#include <cstring>
+
+#include <os2ext.h>
+
+#include "session/printable.h"
+
+namespace mirravane {
+
+SetupResult RunPluginSetup(PIP_SOCKET& pps, PIP_PLUG& ppp) {
+  OS2PROFILEWRITE before{}, after{};
+  Os2QueryProfileWrite(&before);
+  SetupResult result;
+  result.rc = ppp.pipSetup(&pps, &ppp);
+  Os2QueryProfileWrite(&after);
+  if (after.cWrites == before.cWrites || after.fLastOk) return result;
+  std::string reason(after.szReason, strnlen(after.szReason, sizeof after.szReason));
+  if (reason.empty() && after.lErrno != 0) reason = std::strerror(after.lErrno);
+  if (reason.empty()) reason = "the profile refused the write";
+  result.not_stored = "the settings were not stored: " + Printable(reason);
+  return result;
+}
+
+}  // namespace mirravane

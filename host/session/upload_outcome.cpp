@@ -1,0 +1,43 @@
+// upload_outcome.cpp - the order of an upload's causes and their one-line wording.
+#include "session/upload_outcome.h"
+
+#include <cstring>
+
+#include "line/line.h"
+#include "session/printable.h"
+#include "session/session.h"
+
+namespace mirravane {
+
+std::string CountBytes(std::uint64_t n) {
+  return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+UploadOutcome DescribeUpload(const Session& session, LONG rc, std::string_view shown) {
+  const std::string sent = CountBytes(session.bytes_sent());
+  const StreamProgress& stream = session.stream();
+  const std::string opened = Printable(session.opened_name());
+  if (session.open_error() != 0)
+    return {1, "cannot open " + opened + ": " + std::strerror(session.open_error())};
+  if (session.line_failed()) return {1, "line failed after " + sent + ": " + session.line_error()};
+  if (session.cancelled()) return {130, "upload cancelled after " + sent};
+  if (stream.error != 0)
+    return {1, "read error after " + sent + ": " + std::strerror(stream.error)};
+  if (!session.plugin_error().empty()) return {1, Printable(session.plugin_error())};
+  if (rc != 0) {
+    if (shown.empty() && session.opened_name().empty()) return {1, "no file chosen"};
+    return {1, "the plug-in refused the upload"};
+  }
+  if (session.stream_opened() && !stream.at_end) return {1, "upload cancelled after " + sent};
+  if (stream.read_bytes < stream.file_bytes)
+    return {1, "the file ended after " + std::to_string(stream.read_bytes) + " of " +
+                   CountBytes(stream.file_bytes)};
+  Line* line = session.line();
+  std::uint64_t dropped = line != nullptr ? line->DroppedBytes() : 0;
+  if (dropped > 0)
+    return {1, "the device dropped " + std::to_string(dropped) +
+                   (dropped == 1 ? " character" : " characters")};
+  return {0, "sent " + sent + " of " + (shown.empty() ? opened : Printable(shown))};
+}
+
+}  // namespace mirravane

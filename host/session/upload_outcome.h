@@ -1,0 +1,31 @@
+// upload_outcome.h - how an upload ended, in the words the batch command and the terminal share.
+//
+// Worded from what the session saw through its own services (the stream, the line, a cancel,
+// the plug-in's error message) and pipSend's result, most fundamental cause first, so the same
+// upload reads the same in `mirravane send` and in the terminal's status line. Names are quoted
+// through Printable. "1 byte", "2 bytes".
+#pragma once
+
+#include <os2.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mirravane {
+
+class Session;
+
+struct UploadOutcome {
+  int status = 0;  // 0 sent; 1 failed or cut short; 130 cancelled by RequestCancel (Ctrl-C)
+  std::string message;
+};
+
+// rc is pipSend's result. shown is the file as the user named it, "" when the plug-in chose it
+// (its opened name is used then).
+UploadOutcome DescribeUpload(const Session& session, LONG rc, std::string_view shown = {});
+
+// "1 byte", "27 bytes".
+std::string CountBytes(std::uint64_t n);
+
+}  // namespace mirravane
