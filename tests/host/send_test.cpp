@@ -256,7 +256,7 @@ TEST_F(SendTest, AnUploadIntoARemoteThatStopsReadingEndsOnCtrlCOrSigterm) {
 TEST_F(SendTest, SendEndsWhileTheRemoteKeepsTalkingAndWritesWhatItSaid) {
   // A second of upload (50 bytes, 20 ms each): the remote has long begun to talk by its end.
   const std::string lines = File("lines.txt", std::string(49, 'l') + "\n");
-  const std::string ticks = "exec:sh -c 'while :; do echo tick; sleep 0.05; done'";
+  const std::string ticks = "exec-raw:sh -c 'while :; do echo tick; sleep 0.05; done'";
   struct Row {
     const char* name;
     std::string line;
@@ -266,8 +266,8 @@ TEST_F(SendTest, SendEndsWhileTheRemoteKeepsTalkingAndWritesWhatItSaid) {
   const Row rows[] = {
       {"ticks, echo on", ticks, true, "tick\n"},
       {"ticks, echo off", ticks, false, "tick\n"},
-      {"yes, echo on", "exec:yes", true, "y\n"},
-      {"yes, echo off", "exec:yes", false, "y\n"},
+      {"yes, echo on", "exec-raw:yes", true, "y\n"},
+      {"yes, echo off", "exec-raw:yes", false, "y\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -283,7 +283,7 @@ TEST_F(SendTest, SendEndsWhileTheRemoteKeepsTalkingAndWritesWhatItSaid) {
   StoreSettings(0, 1);
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
-    testsupport::ChildResult r = Run({"--line", "exec:yes", "send", small}, sig, 1000);
+    testsupport::ChildResult r = Run({"--line", "exec-raw:yes", "send", small}, sig, 1000);
     EXPECT_LT(r.seconds, 10);
     EXPECT_EQ(r.status, 128 + sig) << r.err;
     EXPECT_EQ(r.err, "mirravane: sent 8 bytes of " + small + "; stopped by " +
