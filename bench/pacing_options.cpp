@@ -55,10 +55,21 @@ std::string PacingUsage() {
          "  --plain PATH           (default: bench_plain_sender beside this program)\n"
          "  --timeout S            longest a run at delay 0 may take (600); a paced run\n"
          "                         stops at three times its nominal length\n"
-         "  --keep-temp            keep the temporary folder (files, profile, logs)\n";
+         "  --keep-temp            keep the temporary folder (files, profile, logs)\n"
+         "  --quick                one round, delays 1 and 20, 256 KiB at delay 0, no large\n"
+         "                         file (about 30 s); later options still apply\n";
 }
 
 bool ParsePacingOptions(int argc, char** argv, PacingOptions* o, std::string* error) {
+  // --quick sets defaults wherever it stands, so every other option given overrides it.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--quick") {
+      o->rounds = 1;
+      o->delays = {1, 20};
+      o->throughput_bytes = 256 * 1024;
+      o->skip_large = true;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view name = arg;
@@ -84,6 +95,8 @@ bool ParsePacingOptions(int argc, char** argv, PacingOptions* o, std::string* er
     };
     if (name == "-h" || name == "--help") {
       o->help = true;
+    } else if (name == "--quick") {
+      // applied above
     } else if (name == "--skip-large") {
       o->skip_large = true;
     } else if (name == "--keep-temp") {
