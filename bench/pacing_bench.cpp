@@ -6,7 +6,6 @@
 // period, ratio to the delay, jitter, CPU per byte, exactness, and the score against the best
 // peer beside its goals. Throughput: delay 0, echo off, 1 MiB. Memory: peak resident size for
 // 1 MiB and 100 MiB. Goals are printed, never judged: timing never makes the program fail.
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "interval_stats.h"
+#include "machine_info.h"
 #include "pacing_options.h"
 #include "program_paths.h"
 #include "text_files.h"
@@ -34,25 +34,6 @@ struct ToolState {
   bool enabled = true;
   std::string unavailable;  // non-empty: not run, and why
 };
-
-// Two lines: the system and its load, then the processor.
-std::string MachineLines() {
-  utsname u{};
-  uname(&u);
-  std::string cpu;
-  std::ifstream info("/proc/cpuinfo");
-  for (std::string line; std::getline(info, line);) {
-    if (line.starts_with("model name")) {
-      cpu = line.substr(line.find(':') + 2);
-      break;
-    }
-  }
-  std::string load;
-  std::ifstream("/proc/loadavg") >> load;
-  return std::string(u.sysname) + " " + u.release + ", " +
-         std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " CPUs, load " + load +
-         (cpu.empty() ? "" : "\nprocessor: " + cpu);
-}
 
 // The goals printed beside the figures (never judged by the exit status).
 constexpr double kStartCpuGoalMs = 3;    // a 2-byte send's CPU
