@@ -66,6 +66,7 @@ ChildResult RunChild(const ChildCommand& wanted) {
   posix_spawn_file_actions_addopen(&actions, 2, wanted.stderr_path.c_str(), out_flags, 0600);
 
   std::int64_t start = MonotonicNs();
+  result.start_ns = start;
   pid_t pid = -1;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -74,6 +75,7 @@ ChildResult RunChild(const ChildCommand& wanted) {
     return result;
   }
   result.started = true;
+  if (wanted.on_spawn) wanted.on_spawn(pid);
 
   int status = 0;
   rusage usage{};
@@ -85,9 +87,14 @@ ChildResult RunChild(const ChildCommand& wanted) {
       result.error = std::string("wait4: ") + std::strerror(errno);
       return result;
     }
-    if (!result.timed_out && (MonotonicNs() - start) / 1e9 > wanted.timeout_s) {
-      result.timed_out = true;
-      kill(pid, SIGKILL);
+    if (!result.timed_out && !result.stopped) {
+      if ((MonotonicNs() - start) / 1e9 > wanted.timeout_s) {
+        result.timed_out = true;
+        kill(pid, SIGKILL);
+      } else if (wanted.stop != nullptr && wanted.stop->load()) {
+        result.stopped = true;
+        kill(pid, SIGKILL);
+      }
     }
     nanosleep(&tick, nullptr);
   }
@@ -104,6 +111,7 @@ ChildResult RunChild(const ChildCommand& wanted) {
 std::string DescribeOutcome(const ChildResult& result) {
   if (!result.started) return "did not start: " + result.error;
   if (result.timed_out) return "timed out";
+  if (result.stopped) return "stopped";
   if (result.exited) return "exit " + std::to_string(result.exit_status);
   if (result.signal != 0) return "signal " + std::to_string(result.signal);
   return result.error.empty() ? "unknown end" : result.error;

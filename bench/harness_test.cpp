@@ -1,17 +1,20 @@
 // harness_test.cpp - the parts of bench_pacing that decide its figures: the raw pty and its
-// receiver, the exactness check of what arrived, and the interval statistics.
+// receiver (with the sender's CPU at its first byte), the child runner's stop, the exactness
+// check of what arrived, and the interval statistics.
 //
 // The matcher runs on real files in a temporary folder, fed in pieces of many sizes, so buffer
 // and translation-pair boundaries are crossed; the receiver reads a real pty. No timing is
 // judged here.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "child_process.h"
 #include "interval_stats.h"
 #include "pty_receiver.h"
 #include "stream_match.h"
@@ -130,6 +133,50 @@ TEST_F(BenchHarness, ReceiverGetsEveryByteUntranslated) {
   for (const Arrival& a : got.arrivals) counted += a.count;
   EXPECT_EQ(counted, got.bytes);
   EXPECT_LE(got.first_ns, got.last_ns);
+}
+
+// The start-up figure: the sender's CPU when its first byte arrives, from a real child that
+// burns CPU before it writes and then sleeps, so the CPU by the first byte is most of its whole.
+TEST_F(BenchHarness, ReceiverReadsTheSendersCpuAtItsFirstByte) {
+  PtyPair pty;
+  std::string error;
+  ASSERT_TRUE(OpenRawPty(&pty, &error)) << error;
+  std::vector<StreamMatcher> none;
+  ChildCommand command;
+  command.argv = {"/bin/sh", "-c",
+                  "i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done; printf x; sleep 0.2"};
+  command.stdout_path = pty.slave_path;
+  command.timeout_s = 60;
+  ReceiveResult got;
+  ChildResult child;
+  {
+    Receiver receiver(pty.master.get(), false, &none);
+    command.on_spawn = [&receiver](pid_t pid) { receiver.WatchCpuOf(pid); };
+    child = RunChild(command);
+    got = receiver.Finish();
+  }
+  ASSERT_TRUE(child.exited) << DescribeOutcome(child);
+  EXPECT_EQ(got.bytes, 1u);
+  double total_ns = (child.user_s + child.sys_s) * 1e9;
+  ASSERT_GT(got.first_byte_cpu_ns, 0);
+  // wait4's figures are rounded to ticks on some kernels: allow a few milliseconds.
+  EXPECT_LE(got.first_byte_cpu_ns, total_ns + 5e6);
+  EXPECT_GT(got.first_byte_cpu_ns, total_ns / 2);
+  EXPECT_GE(got.first_ns, child.start_ns);
+}
+
+TEST(BenchChild, StopKillsTheChildAndSaysSo) {
+  std::atomic<bool> stop{false};
+  ChildCommand command;
+  command.argv = {"/bin/sleep", "30"};
+  command.timeout_s = 60;
+  command.stop = &stop;
+  command.on_spawn = [&stop](pid_t) { stop.store(true); };
+  ChildResult child = RunChild(command);
+  EXPECT_TRUE(child.stopped);
+  EXPECT_FALSE(child.exited);
+  EXPECT_EQ(DescribeOutcome(child), "stopped");
+  EXPECT_LT(child.wall_s, 10);
 }
 
 TEST(BenchIntervals, ReadsOfSeveralBytesCountAsSimultaneous) {

@@ -1,15 +1,14 @@
 // pacing_bench.cpp - bench_pacing: whole-process upload figures for mirravane and two peers.
 //
-// Three sections. Pacing: files uploaded at delays of a few ms through a raw pty by mirravane
-// send, ascii-xfr and a plain C loop, in interleaved rounds so machine noise hits all alike;
-// mean period per byte, its ratio to the delay, p99 - median jitter, CPU per byte, exactness.
-// Throughput: delay 0, echo off, a 1 MiB file. Memory: the child's peak resident size for 1 MiB
-// and 100 MiB. Figures are printed, never judged: timing never makes the program fail.
-#include <sys/utsname.h>
+// Start-up: a 2-byte send, its wall and CPU time and those of its start alone (to the first
+// byte). Pacing: files uploaded at delays of a few ms through a raw pty by mirravane send,
+// ascii-xfr and a plain C loop, in interleaved rounds so machine noise hits all alike; mean
+// period, ratio to the delay, jitter, CPU per byte, exactness, and the score against the best
+// peer beside its goals. Throughput: delay 0, echo off, 1 MiB. Memory: peak resident size for
+// 1 MiB and 100 MiB. Goals are printed, never judged: timing never makes the program fail.
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,9 @@
 #include <vector>
 
 #include "interval_stats.h"
+#include "machine_info.h"
 #include "pacing_options.h"
+#include "program_paths.h"
 #include "text_files.h"
 #include "upload_profile.h"
 #include "upload_run.h"
@@ -34,44 +35,22 @@ struct ToolState {
   std::string unavailable;  // non-empty: not run, and why
 };
 
-std::string ProgramDir() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return ".";
-  std::string path(self, static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/'));
-}
+// The goals printed beside the figures (never judged by the exit status).
+constexpr double kStartCpuGoalMs = 3;    // a 2-byte send's CPU
+constexpr double kStartWallGoalMs = 30;  // ... and its wall time, echo on, nothing arriving
+constexpr double kCpuGoal = 1.0;         // CPU per byte over the best peer's
+constexpr double kOvershootGoal = 0.5;   // overshoot over the best peer's
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
-std::string MachineLine() {
-  utsname u{};
-  uname(&u);
-  std::string cpu;
-  std::ifstream info("/proc/cpuinfo");
-  for (std::string line; std::getline(info, line);) {
-    if (line.starts_with("model name")) {
-      cpu = line.substr(line.find(':') + 2);
-      break;
-    }
-  }
-  std::string load;
-  std::ifstream("/proc/loadavg") >> load;
-  return std::string(u.sysname) + " " + u.release + ", load " + load + ", " +
-         std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " CPUs" + (cpu.empty() ? "" : ", " + cpu);
-}
+std::string Rounds(int n) { return std::to_string(n) + (n == 1 ? " round" : " rounds"); }
+
+// What one delay's paced runs gave each tool, for the score.
+struct Score {
+  int delay;
+  std::map<Tool, double> cpu_us;     // CPU per byte on the line
+  std::map<Tool, double> overshoot;  // mean period / delay - 1
+};
 
 double CpuSeconds(const UploadRun& run) { return run.child.user_s + run.child.sys_s; }
 
@@ -79,6 +58,14 @@ double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// The median as text, or "-" when no run gave the figure.
+std::string Figure(const std::vector<double>& values, const char* format) {
+  if (values.empty()) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, format, Median(values));
+  return text;
 }
 
 class PacingBench {
@@ -93,7 +80,7 @@ class PacingBench {
     setenv("USER_INI", (temp_.path() + "/user.ini").c_str(), 1);
     ResolveTools();
 
-    std::printf("bench_pacing: %s\n", MachineLine().c_str());
+    std::printf("bench_pacing: %s\n", MachineLines().c_str());
     std::printf("temporary folder: %s%s\n\n", temp_.path().c_str(),
                 options_.keep_temp ? " (kept)" : "");
     for (const ToolState& t : tools_) {
@@ -204,50 +191,77 @@ class PacingBench {
   std::vector<Tool> PacedTools() const { return {Tool::kMirravane, Tool::kAsciiXfr, Tool::kPlain}; }
 
   // What starting and ending a tool costs, so CPU per byte of the short paced runs (which
-  // includes it) can be read: the smallest file, at delay 0.
+  // includes it) can be read: the smallest file, at delay 0, mirravane's echo as in the paced
+  // runs and nothing arriving. The first byte's moment and CPU show the start alone.
   void StartUp() {
-    std::printf("\n== Start-up and shut-down: a 2-byte file at delay 0, %d rounds (medians) ==\n\n",
-                options_.rounds);
-    std::printf("%-10s %8s %8s %11s\n", "tool", "wall_ms", "cpu_ms", "maxrss_KiB");
+    std::printf("\n== Start-up: a 2-byte file, delay 0, echo %s, nothing arriving ==\n",
+                options_.echo ? "on" : "off");
+    std::printf(
+        "Medians of %s. wall, cpu: spawn to exit (user+sys, wait4); first byte:\n"
+        "spawn to the first byte on the line, and the CPU spent by then (the start\n"
+        "alone).\n\n",
+        Rounds(options_.rounds).c_str());
+    std::printf("%-10s %8s %8s %14s %13s %10s\n", "tool", "wall_ms", "cpu_ms", "first_byte_ms",
+                "start_cpu_ms", "maxrss_KiB");
     std::string file = TextFile(2);
     std::map<Tool, std::vector<UploadRun>> runs;
     std::vector<Tool> order = PacedTools();
     for (int round = 0; round < options_.rounds; ++round) {
       for (std::size_t k = 0; k < order.size(); ++k) {
         Tool tool = order[(k + static_cast<std::size_t>(round)) % order.size()];
-        std::optional<UploadRun> run = Upload(tool, 0, 0, file, 2, false, "start-up");
+        std::optional<UploadRun> run = Upload(tool, 0, options_.echo, file, 2, false, "start-up");
         if (run && run->ok) runs[tool].push_back(std::move(*run));
       }
     }
+    std::optional<double> our_wall, our_cpu;
     for (Tool tool : order) {
       const std::vector<UploadRun>& done = runs[tool];
       if (done.empty()) {
         std::printf("%-10s not available: %s\n", ToolName(tool), State(tool).unavailable.c_str());
         continue;
       }
-      std::vector<double> wall, cpu;
+      std::vector<double> wall, cpu, first, first_cpu;
       long rss = 0;
       for (const UploadRun& r : done) {
         wall.push_back(r.child.wall_s * 1e3);
         cpu.push_back(CpuSeconds(r) * 1e3);
+        if (r.first_byte_ms >= 0) first.push_back(r.first_byte_ms);
+        if (r.first_byte_cpu_ms >= 0) first_cpu.push_back(r.first_byte_cpu_ms);
         rss = std::max(rss, r.child.maxrss_kib);
       }
-      std::printf("%-10s %8.2f %8.2f %11ld\n", ToolName(tool), Median(wall), Median(cpu), rss);
+      std::printf("%-10s %8.2f %8.2f %14s %13s %10ld\n", ToolName(tool), Median(wall), Median(cpu),
+                  Figure(first, "%.2f").c_str(), Figure(first_cpu, "%.2f").c_str(), rss);
+      if (tool == Tool::kMirravane) {
+        our_wall = Median(wall);
+        our_cpu = Median(cpu);
+      }
+    }
+    if (our_wall && our_cpu) {
+      std::printf("\ngoals for mirravane: CPU under %.0f ms: %.2f ms, %s\n", kStartCpuGoalMs,
+                  *our_cpu, Verdict(*our_cpu < kStartCpuGoalMs));
+      std::printf("                     wall under %.0f ms: %.2f ms, %s\n", kStartWallGoalMs,
+                  *our_wall, Verdict(*our_wall < kStartWallGoalMs));
     }
   }
 
+  struct PeerBest {
+    Tool tool;
+    double value;
+  };
+
   void Pacing() {
-    std::printf("\n== Pacing: %d interleaved rounds, raw pty, mirravane echo %s ==\n",
-                options_.rounds, options_.echo ? "on" : "off");
+    std::printf("\n== Pacing: %s interleaved, raw pty, mirravane echo %s ==\n",
+                Rounds(options_.rounds).c_str(), options_.echo ? "on" : "off");
     std::printf(
-        "period = (last byte - first byte) / (bytes - 1), pooled over runs; ratio = "
-        "period / delay;\njitter = p99 - median of the intervals; CPU = the child's "
-        "user+sys (wait4) per byte on the line,\nstart-up and shut-down included (see above).\n\n");
-    std::printf("%5s  %-10s %4s %6s %10s %7s %10s %10s %9s  %s\n", "delay", "tool", "runs", "bytes",
-                "period_ms", "ratio", "median_ms", "jitter_ms", "cpu_us/B",
-                "exact (file with LF->CR)");
+        "period = (last byte - first byte) / (bytes - 1), pooled over runs;\n"
+        "ratio = period / delay; jitter = p99 - median of the intervals; cpu = the\n"
+        "child's user+sys (wait4) per byte on the line, start-up included (see above);\n"
+        "exact: the file with LF as CR.\n\n");
+    std::printf("%5s %-10s %4s %5s %9s %6s %9s %9s %8s %s\n", "delay", "tool", "runs", "bytes",
+                "period_ms", "ratio", "median_ms", "jitter_ms", "cpu_us/B", "exact");
     std::optional<Translation> xfr_translation;
-    std::vector<std::string> summaries;
+    std::map<std::string, std::vector<int>> notes;  // what an inexact tool did, at which delays
+    std::vector<Score> scores;
     for (int delay : options_.delays) {
       std::uint64_t bytes = delay >= options_.slow_from ? options_.slow_bytes : options_.bytes;
       std::string file = TextFile(bytes);
@@ -264,11 +278,11 @@ class PacingBench {
           }
         }
       }
-      std::map<Tool, double> ratios;
+      Score score{delay, {}, {}};
       for (Tool tool : order) {
         const std::vector<UploadRun>& done = runs[tool];
         if (done.empty()) {
-          std::printf("%5d  %-10s not available: %s\n", delay, ToolName(tool),
+          std::printf("%5d %-10s not available: %s\n", delay, ToolName(tool),
                       State(tool).unavailable.c_str());
           continue;
         }
@@ -287,29 +301,83 @@ class PacingBench {
         }
         PacingFigures f = Summarize(arrivals);
         double ratio = f.period_ms / delay;
-        ratios[tool] = ratio;
-        std::string exact_text = exact == static_cast<int>(done.size())
-                                     ? "yes"
-                                     : inexact + " (" + std::to_string(done.size() - exact) +
-                                           " of " + std::to_string(done.size()) + " runs)";
-        std::printf(
-            "%5d  %-10s %4zu %6llu %10.4f %7.4f %10.4f %10.4f %9.2f  %s\n", delay, ToolName(tool),
-            done.size(), static_cast<unsigned long long>(done.back().received.bytes), f.period_ms,
-            ratio, f.median_ms, f.p99_ms - f.median_ms,
-            line_bytes ? cpu * 1e6 / static_cast<double>(line_bytes) : 0.0, exact_text.c_str());
+        double cpu_per_byte = line_bytes ? cpu * 1e6 / static_cast<double>(line_bytes) : 0.0;
+        score.overshoot[tool] = ratio - 1;
+        score.cpu_us[tool] = cpu_per_byte;
+        bool all_exact = exact == static_cast<int>(done.size());
+        if (!all_exact) {
+          notes[std::string(ToolName(tool)) + ": " + inexact + " (" +
+                std::to_string(done.size() - exact) + " of " + std::to_string(done.size()) +
+                " runs)"]
+              .push_back(delay);
+        }
+        std::printf("%5d %-10s %4zu %5llu %9.4f %6.4f %9.4f %9.4f %8.2f %s\n", delay,
+                    ToolName(tool), done.size(),
+                    static_cast<unsigned long long>(done.back().received.bytes), f.period_ms, ratio,
+                    f.median_ms, f.p99_ms - f.median_ms, cpu_per_byte, all_exact ? "yes" : "no*");
       }
-      summaries.push_back(Summary(delay, ratios));
+      scores.push_back(std::move(score));
     }
-    std::printf("\n");
-    for (const std::string& s : summaries) std::printf("%s\n", s.c_str());
+    for (const auto& [text, delays] : notes) {
+      std::string at;
+      for (int d : delays) at += (at.empty() ? "" : ", ") + std::to_string(d);
+      std::printf("* %s, at %s ms\n", text.c_str(), at.c_str());
+    }
     if (Available(Tool::kAsciiXfr) || xfr_translation) {
       std::printf(
-          "\nascii-xfr -s -l 0 -c D FILE: -c D pauses D ms after each character, -l after "
-          "each line (0: none);\nit translates line feeds unless -n is given; observed: "
-          "LF sent %s. Its period counts every byte on the line.\n",
+          "\nascii-xfr -s -l 0 -c D FILE pauses D ms after each character (-l: after each\n"
+          "line, 0: none) and translates line feeds unless -n is given; observed: LF sent\n"
+          "%s. Its period counts every byte on the line.\n",
           xfr_translation ? LineFeedSentAs(*xfr_translation)
                           : "(no exact match: see the exact column)");
     }
+    PrintScore(scores);
+  }
+
+  // Per delay, mirravane's figures over the best peer's: the lowest CPU per byte, and the
+  // overshoot closest to none. A goal is met at or below its bound.
+  static void PrintScore(const std::vector<Score>& scores) {
+    std::printf("\n== Score: mirravane over the best peer at each delay ==\n");
+    auto table = [&](const char* title, double goal, bool percent, auto pick) {
+      std::printf("\n%s; goal: ours / best peer <= %.2f\n", title, goal);
+      std::printf("%5s %10s %10s %-10s %7s  %s\n", "delay", "mirravane", "best peer", "", "ratio",
+                  "goal");
+      for (const Score& score : scores) {
+        const std::map<Tool, double>& values = pick(score);
+        auto ours = values.find(Tool::kMirravane);
+        std::optional<PeerBest> best;
+        for (const auto& [tool, value] : values) {
+          if (tool == Tool::kMirravane) continue;
+          if (!best || std::abs(value) < std::abs(best->value)) best = PeerBest{tool, value};
+        }
+        auto shown = [&](double v) {
+          char text[32];
+          std::snprintf(text, sizeof text, percent ? "%.2f%%" : "%.2f", percent ? v * 100 : v);
+          return std::string(text);
+        };
+        if (ours == values.end() || !best) {
+          std::printf("%5d %10s %10s %-10s\n", score.delay,
+                      ours == values.end() ? "-" : shown(ours->second).c_str(),
+                      best ? shown(best->value).c_str() : "-", best ? ToolName(best->tool) : "");
+          continue;
+        }
+        // A peer with no overshoot at all leaves no ratio to take.
+        if (best->value <= 0) {
+          std::printf("%5d %10s %10s %-10s %7s  %s\n", score.delay, shown(ours->second).c_str(),
+                      shown(best->value).c_str(), ToolName(best->tool), "-",
+                      Verdict(ours->second <= best->value));
+          continue;
+        }
+        double ratio = ours->second / best->value;
+        std::printf("%5d %10s %10s %-10s %7.2f  %s\n", score.delay, shown(ours->second).c_str(),
+                    shown(best->value).c_str(), ToolName(best->tool), ratio,
+                    Verdict(ratio <= goal));
+      }
+    };
+    table("CPU per byte on the line (us)", kCpuGoal, false,
+          [](const Score& s) -> const std::map<Tool, double>& { return s.cpu_us; });
+    table("Overshoot (mean period / delay - 1)", kOvershootGoal, true,
+          [](const Score& s) -> const std::map<Tool, double>& { return s.overshoot; });
   }
 
   // A run at delay 0 that ran out of time still has a peak size worth showing.
@@ -328,34 +396,6 @@ class PacingBench {
     for (double ms : IntervalsMs(run.received.arrivals)) out << ms << "\n";
   }
 
-  static std::string Summary(int delay, const std::map<Tool, double>& ratios) {
-    char text[256];
-    auto ours = ratios.find(Tool::kMirravane);
-    const std::pair<const Tool, double>* best = nullptr;
-    for (const auto& entry : ratios) {
-      if (entry.first == Tool::kMirravane) continue;
-      if (best == nullptr || std::abs(entry.second - 1) < std::abs(best->second - 1)) best = &entry;
-    }
-    if (ours == ratios.end() && best == nullptr) {
-      std::snprintf(text, sizeof text, "delay %d ms: no tool ran", delay);
-    } else if (ours == ratios.end()) {
-      std::snprintf(text, sizeof text,
-                    "delay %d ms: mirravane not available; best peer %s at ratio %.4f", delay,
-                    ToolName(best->first), best->second);
-    } else if (best == nullptr) {
-      std::snprintf(text, sizeof text, "delay %d ms: mirravane ratio %.4f; no peer ran", delay,
-                    ours->second);
-    } else {
-      std::snprintf(text, sizeof text,
-                    "delay %d ms: mirravane ratio %.4f, best peer %s %.4f: mirravane/best = %.3f "
-                    "(overshoot %.2f%% vs %.2f%%)",
-                    delay, ours->second, ToolName(best->first), best->second,
-                    ours->second / best->second, (ours->second - 1) * 100,
-                    (best->second - 1) * 100);
-    }
-    return text;
-  }
-
   void Throughput() {
     std::uint64_t bytes = options_.throughput_bytes;
     std::string file = TextFile(bytes);
@@ -369,13 +409,13 @@ class PacingBench {
       }
     }
     if (!options_.throughput) return;
-    std::printf("\n== Throughput: delay 0, echo off, %llu bytes, %d rounds (medians) ==\n",
-                static_cast<unsigned long long>(bytes), options_.rounds);
+    std::printf("\n== Throughput: delay 0, echo off, %llu bytes, %s (medians) ==\n",
+                static_cast<unsigned long long>(bytes), Rounds(options_.rounds).c_str());
     std::printf(
-        "line rate = bytes / (last byte - first byte); wall = spawn to exit.\n"
-        "plain-loop does not sleep at delay 0; mirravane calls DosSleep(0) after each byte "
-        "(the platform's yield).\n\n");
-    std::printf("%-10s %4s %9s %8s %12s %12s %9s %11s  %s\n", "tool", "runs", "bytes", "wall_s",
+        "line rate = bytes / (last byte - first byte); wall = spawn to exit. plain-loop\n"
+        "does not sleep at delay 0; mirravane calls DosSleep(0), the platform's yield,\n"
+        "after each byte.\n\n");
+    std::printf("%-10s %4s %8s %7s %9s %9s %8s %10s  %s\n", "tool", "runs", "bytes", "wall_s",
                 "line_B/s", "wall_B/s", "cpu_us/B", "maxrss_KiB", "exact");
     for (Tool tool : order) {
       const std::vector<UploadRun>& done = throughput_[tool];
@@ -401,7 +441,7 @@ class PacingBench {
         if (!r.exact && inexact.empty()) inexact = r.exact_text;
       }
       double w = Median(wall);
-      std::printf("%-10s %4zu %9llu %8.3f %12.0f %12.0f %9.3f %11ld  %s\n", ToolName(tool),
+      std::printf("%-10s %4zu %8llu %7.3f %9.0f %9.0f %8.3f %10ld  %s\n", ToolName(tool),
                   done.size(), static_cast<unsigned long long>(done.back().received.bytes), w,
                   Median(line), w > 0 ? done.back().received.bytes / w : 0, Median(cpu), rss,
                   exact == static_cast<int>(done.size()) ? "yes" : inexact.c_str());
@@ -411,7 +451,7 @@ class PacingBench {
   void Memory() {
     std::printf("\n== Peak memory: ru_maxrss of the child (wait4), delay 0, echo off ==\n");
     std::printf(
-        "A spawned child's figure includes the harness's own peak at spawn time; the "
+        "A spawned child's figure includes the harness's own peak at spawn time; the\n"
         "/bin/true rows (before the first run, after the last) show that floor.\n\n");
     std::printf("%-10s %11s %11s %8s %12s  %s\n", "tool", "file_bytes", "maxrss_KiB", "wall_s",
                 "line_B/s", "exact");

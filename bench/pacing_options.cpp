@@ -36,8 +36,9 @@ bool ParseList(std::string_view text, std::vector<std::string>* out) {
 std::string PacingUsage() {
   return "usage: bench_pacing [OPTIONS]\n"
          "\n"
-         "Uploads text files through a raw pty with mirravane send, ascii-xfr and a plain C\n"
-         "loop, and prints pacing, throughput and peak-memory figures.\n"
+         "Uploads text files through a raw pty with mirravane send, ascii-xfr and a plain\n"
+         "C loop, and prints start-up, pacing, throughput and peak-memory figures, with\n"
+         "mirravane's score against the best peer beside its goals.\n"
          "\n"
          "  --sections LIST        pacing,throughput,memory (default: all three)\n"
          "  --tools LIST           mirravane,ascii-xfr,plain (default: all three)\n"
@@ -55,10 +56,21 @@ std::string PacingUsage() {
          "  --plain PATH           (default: bench_plain_sender beside this program)\n"
          "  --timeout S            longest a run at delay 0 may take (600); a paced run\n"
          "                         stops at three times its nominal length\n"
-         "  --keep-temp            keep the temporary folder (files, profile, logs)\n";
+         "  --keep-temp            keep the temporary folder (files, profile, logs)\n"
+         "  --quick                one round, delays 1 and 20, 256 KiB at delay 0, no\n"
+         "                         large file (16 s); other options still apply\n";
 }
 
 bool ParsePacingOptions(int argc, char** argv, PacingOptions* o, std::string* error) {
+  // --quick sets defaults wherever it stands, so every other option given overrides it.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--quick") {
+      o->rounds = 1;
+      o->delays = {1, 20};
+      o->throughput_bytes = 256 * 1024;
+      o->skip_large = true;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view name = arg;
@@ -84,6 +96,8 @@ bool ParsePacingOptions(int argc, char** argv, PacingOptions* o, std::string* er
     };
     if (name == "-h" || name == "--help") {
       o->help = true;
+    } else if (name == "--quick") {
+      // applied above
     } else if (name == "--skip-large") {
       o->skip_large = true;
     } else if (name == "--keep-temp") {

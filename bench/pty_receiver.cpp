@@ -2,7 +2,8 @@
 //
 // The thread blocks in poll(); each wake-up reads all that is waiting (up to 64 KiB) and stamps
 // it with one clock reading, so bytes that arrive together share a timestamp, as a receiving
-// device would see them. After Finish the thread ends at the first 100 ms without data.
+// device would see them. After Finish the thread ends at the first 100 ms without data. With
+// the first byte it reads the sender's CPU clock (clock_getcpuclockid), the cost of its start.
 #include "pty_receiver.h"
 
 #include <fcntl.h>
@@ -79,6 +80,13 @@ Receiver::~Receiver() {
   if (thread_.joinable()) thread_.join();
 }
 
+void Receiver::WatchCpuOf(pid_t pid) {
+  clockid_t clock{};
+  if (clock_getcpuclockid(pid, &clock) != 0) return;
+  sender_clock_ = clock;
+  watching_.store(true);  // publishes sender_clock_ to the receiving thread
+}
+
 ReceiveResult Receiver::Finish() {
   finish_.store(true);
   if (thread_.joinable()) thread_.join();
@@ -112,7 +120,14 @@ void Receiver::Run() {
     }
     std::span<const unsigned char> got(buffer.data(), static_cast<std::size_t>(n));
     for (StreamMatcher& matcher : *matchers_) matcher.Feed(got);
-    if (result_.first_ns < 0) result_.first_ns = now;
+    if (result_.first_ns < 0) {
+      result_.first_ns = now;
+      timespec cpu{};
+      if (watching_.load() && clock_gettime(sender_clock_, &cpu) == 0) {
+        result_.first_byte_cpu_ns =
+            static_cast<std::int64_t>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec;
+      }
+    }
     result_.last_ns = now;
     result_.bytes += static_cast<std::uint64_t>(n);
     if (record_) result_.arrivals.push_back(Arrival{now, static_cast<std::uint32_t>(n)});

@@ -8,7 +8,10 @@
 // includes the harness's, which it inherits at spawn).
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <ctime>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -40,6 +43,9 @@ struct ReceiveResult {
   std::uint64_t bytes = 0;
   std::int64_t first_ns = -1;
   std::int64_t last_ns = -1;
+  // The sender's CPU time (all its threads) when its first byte was read: what starting cost
+  // it, without what ending costs. -1 when no sender was watched or it could not be read.
+  std::int64_t first_byte_cpu_ns = -1;
   std::vector<Arrival> arrivals;  // filled only when recording
   std::string error;
 };
@@ -55,6 +61,10 @@ class Receiver {
   Receiver& operator=(const Receiver&) = delete;
   ~Receiver();
 
+  // Reads the CPU clock of process `pid` when the first byte arrives (see ReceiveResult).
+  // Call it as soon as the sender exists; a first byte that comes earlier is not timed.
+  void WatchCpuOf(pid_t pid);
+
   // Call once the sender has exited: reads what the line still holds (until it has been quiet
   // for a moment), stops the thread and hands over the result.
   ReceiveResult Finish();
@@ -67,6 +77,8 @@ class Receiver {
   std::vector<StreamMatcher>* matchers_;
   ReceiveResult result_;
   std::atomic<bool> finish_{false};
+  std::atomic<bool> watching_{false};
+  clockid_t sender_clock_{};
   std::thread thread_;
 };
 

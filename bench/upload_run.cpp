@@ -75,9 +75,15 @@ UploadRun RunUpload(const ToolPaths& paths, Tool tool, int delay_ms, const std::
 
   {
     Receiver receiver(pty.master.get(), record, &matchers);
+    wanted.on_spawn = [&receiver](pid_t pid) { receiver.WatchCpuOf(pid); };
     run.child = RunChild(wanted);
     run.received = receiver.Finish();
   }
+  if (run.received.first_ns >= 0 && run.child.start_ns >= 0) {
+    run.first_byte_ms = (run.received.first_ns - run.child.start_ns) / 1e6;
+  }
+  if (run.received.first_byte_cpu_ns >= 0)
+    run.first_byte_cpu_ms = run.received.first_byte_cpu_ns / 1e6;
   for (StreamMatcher& m : matchers) m.Close();
 
   if (!run.child.started || run.child.timed_out || !run.child.exited ||

@@ -37,12 +37,15 @@ struct UploadRun {
   std::string problem;  // why not: could not start, exit status and its message, ...
   ChildResult child;
   ReceiveResult received;
+  double first_byte_ms = -1;           // spawn to the first byte on the line
+  double first_byte_cpu_ms = -1;       // the sender's CPU time by then
   bool exact = false;                  // received == file with LF as CR
   std::string exact_text;              // "yes", or what it did instead
   std::optional<Translation> matched;  // the translation the received bytes match, if any
 };
 
 // Runs `tool` on `file`; for mirravane the caller has written the settings to the profile.
+// The receiver reads the line from before the spawn, so the first byte is always timed.
 // With record set, every read's timestamp is kept (small files only).
 UploadRun RunUpload(const ToolPaths& paths, Tool tool, int delay_ms, const std::string& file,
                     std::uint64_t file_bytes, bool record);

@@ -1,0 +1,70 @@
+// upload_senders.cpp - the senders of the slow-device benchmark.
+//
+// mirravane: `send` with the ASCII plug-in, its delay after each byte searched and Show Echo
+// on, as a new installation has it (bench/upload_profile.h writes both). ascii-xfr: `-s -c C
+// -l L`, C ms after each character tried from 0 to 4 and, for each, the smallest L, the pause
+// after each line, searched; it reads the device's echo on its standard input and copies it
+// to standard error, as when a terminal runs it on the line.
+#include "upload_senders.h"
+
+#include <unistd.h>
+
+#include "upload_profile.h"
+
+namespace bench {
+namespace {
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> values;
+  for (int v = from; v <= to; ++v) values.push_back(v);
+  return values;
+}
+
+std::string NeedsProgram(const std::string& path) {
+  if (path.empty()) return "no program on PATH";
+  if (access(path.c_str(), X_OK) != 0) return "no program " + path;
+  return "";
+}
+
+Sender Mirravane() {
+  Sender s;
+  s.name = "mirravane";
+  std::vector<int> delays = Range(0, 20);
+  for (int d : {25, 30, 40, 50, 75, 100}) delays.push_back(d);
+  s.knobs = {Knob{"delay", "ms", delays, true}};
+  s.unavailable = [](const SenderPaths& paths) { return NeedsProgram(paths.mirravane); };
+  s.prepare = [](const SenderPaths& paths, const SenderRun& run, const Setting& setting,
+                 ChildCommand* command) {
+    std::string error;
+    if (!WriteUploadSettings(setting[0], 1, &error)) return error;
+    command->argv = {paths.mirravane, "send", run.script, "--line", run.line};
+    command->stdout_path = paths.temp_dir + "/mirravane.out";
+    command->stderr_path = paths.temp_dir + "/mirravane.log";
+    return std::string();
+  };
+  return s;
+}
+
+Sender AsciiXfr() {
+  Sender s;
+  s.name = "ascii-xfr";
+  s.knobs = {Knob{"-c", "", Range(0, 4), false}, Knob{"-l", "", Range(0, 100), true}};
+  s.unavailable = [](const SenderPaths& paths) { return NeedsProgram(paths.ascii_xfr); };
+  s.prepare = [](const SenderPaths& paths, const SenderRun& run, const Setting& setting,
+                 ChildCommand* command) {
+    command->argv = {
+        paths.ascii_xfr, "-s", "-c", std::to_string(setting[0]), "-l", std::to_string(setting[1]),
+        run.script};
+    command->stdin_path = run.line;
+    command->stdout_path = run.line;
+    command->stderr_path = paths.temp_dir + "/ascii-xfr.log";
+    return std::string();
+  };
+  return s;
+}
+
+}  // namespace
+
+std::vector<Sender> AllSenders() { return {Mirravane(), AsciiXfr()}; }
+
+}  // namespace bench
