@@ -130,7 +130,7 @@ std::string UnknownWord(std::string_view word, const ConfigFile& config) {
   return text + "profiles in " + config.path + ": " + Join(profiles, ", ") + ")";
 }
 
-bool Fail(std::string* error, std::string message) {
+bool Refuse(std::string* error, std::string message) {
   *error = std::move(message);
   return false;
 }
@@ -170,10 +170,10 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
   if (next < words.size()) {
     if (!IsCommand(words[next])) {
       std::string_view near = ClosestName(words[next], CommandWords());
-      return Fail(error, "unknown command '" + words[next] + "' (" +
-                             (near.empty() ? "use " + Join(CommandWords(), ", ")
-                                           : "did you mean " + std::string(near) + "?") +
-                             ")");
+      return Refuse(error, "unknown command '" + words[next] + "' (" +
+                               (near.empty() ? "use " + Join(CommandWords(), ", ")
+                                             : "did you mean " + std::string(near) + "?") +
+                               ")");
     }
     out.command = words[next++];
   }
@@ -182,7 +182,7 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
   ConfigFile config;
   if (!ReadConfigFile(config_path, &config, error)) return false;
   if (!profile.empty() && config.Find(profile) == nullptr)
-    return Fail(error, UnknownWord(profile, config));
+    return Refuse(error, UnknownWord(profile, config));
   if (!ApplyConfig(config, profile, &out, error)) return false;
   out.profile = profile;
 
@@ -195,16 +195,16 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
   }
   if (!device.empty()) {
     if (line_option != nullptr)
-      return Fail(error, "the line is given twice, as '" + device + "' and with " +
-                             line_option->option + " (give one)");
+      return Refuse(error, "the line is given twice, as '" + device + "' and with " +
+                               line_option->option + " (give one)");
     if (!CheckLine(device, error)) return false;
     out.line = device;
   }
   if (out.line.empty()) out.line = "sim";
   if (!IsSerialDevice(out.line)) {
     if (serial_option != nullptr)
-      return Fail(error, serial_option->option + " is for a serial device, and the line '" +
-                             out.line + "' is none");
+      return Refuse(error, serial_option->option + " is for a serial device, and the line '" +
+                               out.line + "' is none");
     // What [default] says of a device does not apply to this line.
     out.line_settings = LineSettings{};
     out.line_settings_given = false;
@@ -213,11 +213,11 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
   }
 
   if (!out.set.empty() && out.command != "setup")
-    return Fail(error, "--set is for setup only (mirravane setup --set LABEL=VALUE)");
-  if (out.command == "send" && out.args.size() > 1) return Fail(error, "send takes one file");
+    return Refuse(error, "--set is for setup only (mirravane setup --set LABEL=VALUE)");
+  if (out.command == "send" && out.args.size() > 1) return Refuse(error, "send takes one file");
   if (out.command != "send" && !out.args.empty())
-    return Fail(error, "unexpected argument '" + out.args[0] + "'" +
-                           (out.command.empty() ? "" : " after " + out.command));
+    return Refuse(error, "unexpected argument '" + out.args[0] + "'" +
+                             (out.command.empty() ? "" : " after " + out.command));
   *options = std::move(out);
   return true;
 }

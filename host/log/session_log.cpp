@@ -31,7 +31,7 @@ constexpr std::size_t kStampBytes = 24;  // "2026-12-18 14:03:07.123 "
 constexpr auto kFlushInterval = std::chrono::seconds(1);
 
 // Writes all of bytes; errno of the failure, or 0.
-int WriteAll(int fd, const char* bytes, std::size_t n) noexcept {
+int WriteLogBytes(int fd, const char* bytes, std::size_t n) noexcept {
   while (n > 0) {
     ssize_t w = write(fd, bytes, n);
     if (w < 0 && errno == EINTR) continue;
@@ -181,7 +181,7 @@ bool SessionLog::Flush() {
   log.last_write = std::chrono::steady_clock::now();
   if (log.filled.load() == 0) return true;
   SignalsHeld held;
-  int error = WriteAll(log.fd.load(), log.buffer.get(), log.filled.load());
+  int error = WriteLogBytes(log.fd.load(), log.buffer.get(), log.filled.load());
   log.filled.store(0);
   if (error == 0) return true;
   // The log stops here; the session goes on without it.
@@ -197,7 +197,8 @@ void FlushAllLogs() noexcept {
     if (log == nullptr) continue;
     int fd = log->fd.load();
     std::size_t filled = log->filled.load(std::memory_order_acquire);
-    if (fd >= 0 && filled > 0 && WriteAll(fd, log->buffer.get(), filled) == 0) log->filled.store(0);
+    if (fd >= 0 && filled > 0 && WriteLogBytes(fd, log->buffer.get(), filled) == 0)
+      log->filled.store(0);
   }
 }
 

@@ -17,14 +17,12 @@ constexpr int kPaneGap = 3;        // between two panes
 constexpr int kMinPaneWidth = 34;  // a pane narrower than this puts the help in one pane
 constexpr int kWheelLines = 3;
 
-int Width(std::string_view text) { return os2::tty::TextWidth(text); }
-
 // One section in a pane of width columns starting at col.
 std::vector<HelpLine> LayoutSection(const HelpSection& section, int col, int width) {
   std::vector<HelpLine> out;
   out.push_back({{col, section.title, HelpPiece::Style::kTitle}});
   int keys = 0;
-  for (const HelpEntry& e : section.entries) keys = std::max(keys, Width(e.keys));
+  for (const HelpEntry& e : section.entries) keys = std::max(keys, os2::tty::TextWidth(e.keys));
   keys = std::min(keys, std::max(1, width / 3));
   for (const HelpEntry& e : section.entries) {
     int text_col = col + keys + kGap;
@@ -136,7 +134,7 @@ void HelpWindow::Paint(os2::tty::Canvas& canvas, os2::tty::CellRect area,
     canvas.PutChar(bottom, area.col, box.bottom_left, theme.dialog);
     canvas.PutChar(bottom, right, box.bottom_right, theme.dialog);
     std::string title = " Help ";
-    int tw = Width(title);
+    int tw = os2::tty::TextWidth(title);
     if (tw + 2 <= area.cols)
       canvas.Put(area.row, area.col + (area.cols - tw) / 2, title, theme.title_active);
   }
@@ -162,7 +160,7 @@ void HelpWindow::Paint(os2::tty::Canvas& canvas, os2::tty::CellRect area,
     bool below = top_ + page_ < lines_;
     std::string more =
         below ? (unicode ? " more \u2193 " : " more v ") : (unicode ? " \u2191 " : " ^ ");
-    int mw = Width(more);
+    int mw = os2::tty::TextWidth(more);
     if (mw + 2 <= area.cols)
       canvas.Put(area.bottom() - 1, area.right() - 1 - mw, more, theme.title_active);
   }

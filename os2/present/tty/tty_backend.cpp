@@ -145,8 +145,8 @@ void TtyBackend::Wake() {
 void TtyBackend::Alarm() {
   std::lock_guard lock(mutex_);
   if (!terminal_) return;
-  const char bell = '\a';
-  if (::write(terminal_->input_fd(), &bell, 1) < 0) {
+  const char kBell = '\a';
+  if (::write(terminal_->input_fd(), &kBell, 1) < 0) {
     // A terminal that takes no bell has nothing else to show for it.
   }
 }
