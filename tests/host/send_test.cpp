@@ -231,7 +231,7 @@ TEST_F(SendTest, AnUploadIntoARemoteThatStopsReadingEndsOnCtrlCOrSigterm) {
     std::vector<std::string> args;
   };
   const Row rows[] = {
-      {"a program that never reads", {"--line", "exec:sleep 60", "send", big}},
+      {"a program that never reads", {"--line", "exec-raw:sleep 60", "send", big}},
       {"a TCP server that never reads", {"--line", deaf.line(), "send", big}},
       {"a device nobody reads", {"--line", unread.slave(), "send", big}},
       {"a new pty with nothing attached", {"--line", "pty", "--wait", "60", "send", big}},
