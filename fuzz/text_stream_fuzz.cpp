@@ -20,6 +20,12 @@
 #include "fuzz_check.h"
 #include "session/text_stream.h"
 
+// The stream gives up an interrupted read only when a stop signal came; none comes here, so an
+// interruption is retried as in a program that nobody stops.
+namespace mirravane {
+int StopSignal() { return 0; }
+}  // namespace mirravane
+
 namespace {
 
 // Serves `file` in pieces; after it, 0 (the end) or the error, for good.
