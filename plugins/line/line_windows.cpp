@@ -145,7 +145,9 @@ static void QueryText(HWND hwndDlg, ULONG id, CHAR* text, ULONG cb) {
 }
 
 static void ShowSettings(HWND hwndDlg, const LINE_PARM* pp) {
-  InitNumber(hwndDlg, ENT_CHAR_PAUSE, 4, pp->char_pause);
+  CHAR pause[PAUSE_TEXT_LEN];
+  PauseText(pp->char_pause, pp->char_pause_us, pause);
+  InitField(hwndDlg, ENT_CHAR_PAUSE, PAUSE_TEXT_LEN - 1, pause);
   InitNumber(hwndDlg, ENT_LINE_PAUSE, 4, pp->line_pause);
   SetCheck(hwndDlg,
            pp->line_end == LINE_END_LF     ? RAD_LF
@@ -166,7 +168,9 @@ static void ShowSettings(HWND hwndDlg, const LINE_PARM* pp) {
 }
 
 static void TakeSettings(HWND hwndDlg, PLINE_PARM pp) {
-  pp->char_pause = QueryNumber(hwndDlg, ENT_CHAR_PAUSE, pp->char_pause, 0, MAX_PAUSE);
+  CHAR pause[PAUSE_TEXT_LEN];
+  QueryText(hwndDlg, ENT_CHAR_PAUSE, pause, sizeof pause);
+  PauseFromText(pause, &pp->char_pause, &pp->char_pause_us); /* no digits: as it was */
   pp->line_pause = QueryNumber(hwndDlg, ENT_LINE_PAUSE, pp->line_pause, 0, MAX_PAUSE);
   if (Checked(hwndDlg, RAD_LF))
     pp->line_end = LINE_END_LF;

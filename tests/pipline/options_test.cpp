@@ -125,9 +125,13 @@ TEST_F(Options, NumberFieldsTakeWhatTheyCan) {
   };
   const Row rows[] = {
       {ENT_CHAR_PAUSE, "12a", "12a", &LINE_PARM::char_pause, 12},
-      {ENT_CHAR_PAUSE, "123456", "1234", &LINE_PARM::char_pause, 1234},
+      {ENT_CHAR_PAUSE, "1234.5678", "1234.567", &LINE_PARM::char_pause, 1234},
       {ENT_CHAR_PAUSE, "", "", &LINE_PARM::char_pause, 1234},  // no digits: as it was
+      {ENT_CHAR_PAUSE, "", "", &LINE_PARM::char_pause_us, 567},
+      {ENT_CHAR_PAUSE, "0.25", "0.25", &LINE_PARM::char_pause_us, 250},
+      {ENT_CHAR_PAUSE, "123456789", "12345678", &LINE_PARM::char_pause, MAX_PAUSE},
       {ENT_CHAR_PAUSE, "-3", "-3", &LINE_PARM::char_pause, 0},
+      {ENT_LINE_PAUSE, "123456", "1234", &LINE_PARM::line_pause, 1234},
       {ENT_WINDOW, "0", "0", &LINE_PARM::window, 1},
       {ENT_WINDOW, "250", "25", &LINE_PARM::window, 25},
       {ENT_TIME_LIMIT, "0", "0", &LINE_PARM::time_limit, 1},
