@@ -13,7 +13,8 @@ bool WriteLineUploadSettings(const LineUploadSettings& wanted, std::string* erro
   LineParmDefaults(&parm);
   parm.wait = (wanted.wait_echo ? WAIT_ECHO : 0) | (wanted.wait_prompt ? WAIT_PROMPT : 0);
   parm.window = static_cast<ULONG>(wanted.window);
-  parm.char_pause = static_cast<ULONG>(wanted.char_pause_ms);
+  parm.char_pause = static_cast<ULONG>(wanted.char_pause_us / 1000);
+  parm.char_pause_us = static_cast<ULONG>(wanted.char_pause_us % 1000);
   // The field holds the prompt as typed, where a backslash starts an escape.
   std::string typed;
   for (char c : wanted.prompt) typed += c == '\\' ? std::string("\\\\") : std::string(1, c);

@@ -16,7 +16,7 @@ struct LineUploadSettings {
   int window = 1;  // characters unanswered, with wait_echo
   bool wait_prompt = false;
   std::string prompt = ">>> ";  // as the device prints it
-  int char_pause_ms = 0;
+  int char_pause_us = 0;        // after each character, in us: the plug-in takes ms with decimals
 };
 
 // Stores the block and reads it back; false with a message when either fails.

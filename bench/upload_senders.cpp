@@ -6,7 +6,8 @@
 // after each line, searched; it reads the device's echo on its standard input and copies it
 // to standard error, as when a terminal runs it on the line. The line plug-in (`--pip Line`)
 // in four of its modes: echo pacing with one character unanswered and with the window
-// searched, prompt pacing (with the pause after each character it needs searched), and both.
+// searched, prompt pacing (with the pause after each character it needs searched, in steps
+// finer than a millisecond, as the plug-in takes it), and both.
 #include "upload_senders.h"
 
 #include <unistd.h>
@@ -79,7 +80,7 @@ struct LineMode {
   const char* name;
   bool wait_echo;
   bool wait_prompt;
-  std::vector<Knob> knobs;  // "W" the window, "pause" ms after each character
+  std::vector<Knob> knobs;  // "W" the window, "pause" us after each character
   double goal_x_limit;
 };
 
@@ -97,7 +98,7 @@ Sender LineSender(LineMode mode) {
     wanted.prompt = run.prompt;
     for (std::size_t k = 0; k < mode.knobs.size() && k < setting.size(); ++k) {
       if (mode.knobs[k].name == "W") wanted.window = setting[k];
-      if (mode.knobs[k].name == "pause") wanted.char_pause_ms = setting[k];
+      if (mode.knobs[k].name == "pause") wanted.char_pause_us = setting[k];
     }
     std::string error;
     if (!WriteLineUploadSettings(wanted, &error)) return error;
@@ -114,7 +115,10 @@ Sender LineSender(LineMode mode) {
 std::vector<Sender> AllSenders() {
   const Knob one{"W", "", {1}, false};
   const Knob window{"W", "", Windows(), true};
-  const Knob pause{"pause", "ms", Range(0, 20), true};
+  const Knob pause{"pause",
+                   "us",
+                   {0, 50, 100, 150, 200, 250, 300, 350, 400, 500, 750, 1000, 1500, 2000, 5000},
+                   true};
   return {Mirravane(),
           AsciiXfr(),
           LineSender({"line-w1", true, false, {one}, 0}),
