@@ -144,7 +144,7 @@ class SlowUploadBench {
       p.lossless = up.ran && !up.stopped && up.lost == 0 && up.exact;
       p.too_slow = up.too_long;
       p.seconds = up.seconds;
-      std::fprintf(stderr, "[search] %-11s %-11s %s\n", sender.name.c_str(),
+      std::fprintf(stderr, "[search] %-11s %-12s %s\n", sender.name.c_str(),
                    DescribeSetting(sender.knobs, setting).c_str(), Outcome(up).c_str());
       return p;
     };
@@ -163,7 +163,7 @@ class SlowUploadBench {
       row.setting = DescribeSetting(sender.knobs, setting);
       for (int round = 0; round < options_.rounds; ++round) {
         DeviceUpload up = UploadIntoDevice(sender, paths_, setting, full_);
-        std::fprintf(stderr, "[round %d] %-11s %-11s %s\n", round + 1, sender.name.c_str(),
+        std::fprintf(stderr, "[round %d] %-11s %-12s %s\n", round + 1, sender.name.c_str(),
                      row.setting.c_str(), Outcome(up).c_str());
         if (!up.ran) {
           row.note = row.setting + ": " + up.problem;
@@ -212,9 +212,9 @@ class SlowUploadBench {
         "the sender's process, start to exit (median); goal: the most x_limit may be,\n"
         "with nothing lost.\n\n",
         limit_s_);
-    std::printf("%-11s %-11s %5s %5s %7s %7s %7s  %s\n", "sender", "setting", "lost", "exact",
+    std::printf("%-11s %-12s %5s %5s %7s %7s %7s  %s\n", "sender", "setting", "lost", "exact",
                 "time_s", "x_limit", "wall_s", "goal");
-    std::printf("%-11s %-11s %5s %5s %7.2f %7.2f %7s\n", "device", "its limit", "-", "-", limit_s_,
+    std::printf("%-11s %-12s %5s %5s %7.2f %7.2f %7s\n", "device", "its limit", "-", "-", limit_s_,
                 1.0, "-");
     std::vector<std::string> notes;
     for (const Row& r : rows) {
@@ -229,7 +229,7 @@ class SlowUploadBench {
         const bool met = r.lost == 0 && r.exact_runs == r.runs && x_limit <= r.goal_x_limit;
         std::snprintf(goal, sizeof goal, "<= %.2f %s", r.goal_x_limit, met ? "met" : "MISSED");
       }
-      std::printf("%-11s %-11s %5llu %5s %7.2f %7.2f %7.2f  %s%s\n", r.sender.c_str(),
+      std::printf("%-11s %-12s %5llu %5s %7.2f %7.2f %7.2f  %s%s\n", r.sender.c_str(),
                   r.setting.c_str(), static_cast<unsigned long long>(r.lost), exact.c_str(),
                   r.seconds, x_limit, r.wall_s, goal, r.note.empty() ? "" : " *");
       if (!r.note.empty()) notes.push_back(r.sender + ": " + r.note);
