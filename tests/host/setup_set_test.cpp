@@ -131,6 +131,10 @@ TEST_F(SetupSetTest, ARefusedLabelOrValueStoresNothing) {
        "mirravane: --set \"Line ending=CRLF\": no button \"CRLF\" in the group; its buttons: "
        "\"CR\", \"LF\", \"CR LF\"\n"},
       {"Line",
+       {"Unanswered characters=8x"},
+       "mirravane: --set \"Unanswered characters=8x\": the field refused 'x' (character 2 of "
+       "\"8x\"); it shows \"8\"\n"},
+      {"Line",
        {"Pause after each line=12345"},
        "mirravane: --set \"Pause after each line=12345\": the field refused '5' (character 5 of "
        "\"12345\"); it shows \"1234\"\n"},
