@@ -12,8 +12,8 @@ DeviceUpload UploadIntoDevice(const Sender& sender, const SenderPaths& paths,
   if (!OpenRawPty(&pty, &up.problem)) return up;
   ChildCommand command;
   command.timeout_s = plan.timeout_s;
-  up.problem =
-      sender.prepare(paths, SenderRun{pty.slave_path, plan.script_path}, setting, &command);
+  up.problem = sender.prepare(
+      paths, SenderRun{pty.slave_path, plan.script_path, plan.device.prompt}, setting, &command);
   if (!up.problem.empty()) return up;
 
   DeviceRun device;

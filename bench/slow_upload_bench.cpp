@@ -5,7 +5,8 @@
 // that loses nothing (a probe stops at the first dropped character), then --rounds runs of
 // that setting on the full script; a setting that loses there is replaced by the next safer
 // one, at most three times. The table shows what each lost and how long the device was busy,
-// beside the device's own limit. Figures are printed, never judged.
+// beside the device's own limit, and the sender's goal for that ratio where it has one.
+// Figures are printed and set beside the goals, never turned into an exit status.
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@ double Median(std::vector<double> values) {
 
 struct Row {
   std::string sender;
+  double goal_x_limit = 0;
   std::string setting;  // empty: not run, see note
   std::uint64_t lost = 0;
   int exact_runs = 0;
@@ -142,7 +144,7 @@ class SlowUploadBench {
       p.lossless = up.ran && !up.stopped && up.lost == 0 && up.exact;
       p.too_slow = up.too_long;
       p.seconds = up.seconds;
-      std::fprintf(stderr, "[search] %-10s %-18s %s\n", sender.name.c_str(),
+      std::fprintf(stderr, "[search] %-11s %-12s %s\n", sender.name.c_str(),
                    DescribeSetting(sender.knobs, setting).c_str(), Outcome(up).c_str());
       return p;
     };
@@ -157,10 +159,11 @@ class SlowUploadBench {
       std::vector<double> seconds, wall;
       row = Row{};
       row.sender = sender.name;
+      row.goal_x_limit = sender.goal_x_limit;
       row.setting = DescribeSetting(sender.knobs, setting);
       for (int round = 0; round < options_.rounds; ++round) {
         DeviceUpload up = UploadIntoDevice(sender, paths_, setting, full_);
-        std::fprintf(stderr, "[round %d] %-10s %-18s %s\n", round + 1, sender.name.c_str(),
+        std::fprintf(stderr, "[round %d] %-11s %-12s %s\n", round + 1, sender.name.c_str(),
                      row.setting.c_str(), Outcome(up).c_str());
         if (!up.ran) {
           row.note = row.setting + ": " + up.problem;
@@ -205,23 +208,30 @@ class SlowUploadBench {
     std::printf(
         "\nlost: characters the device dropped, over all rounds; exact: runs whose lines\n"
         "reached the device as the script has them; time: first character at the device\n"
-        "to its last prompt (median); x_limit: time / the device's limit; wall: the\n"
-        "sender's process, start to exit (median).\n\n");
-    std::printf("%-10s %-18s %6s %5s %7s %7s %7s %7s\n", "sender", "setting", "lost", "exact",
-                "time_s", "limit_s", "x_limit", "wall_s");
-    std::printf("%-10s %-18s %6s %5s %7.2f %7.2f %7.2f %7s\n", "device", "(its own limit)", "-",
-                "-", limit_s_, limit_s_, 1.0, "-");
+        "to its last prompt (median); x_limit: time / the device's limit (%.2f s); wall:\n"
+        "the sender's process, start to exit (median); goal: the most x_limit may be,\n"
+        "with nothing lost.\n\n",
+        limit_s_);
+    std::printf("%-11s %-12s %5s %5s %7s %7s %7s  %s\n", "sender", "setting", "lost", "exact",
+                "time_s", "x_limit", "wall_s", "goal");
+    std::printf("%-11s %-12s %5s %5s %7.2f %7.2f %7s\n", "device", "its limit", "-", "-", limit_s_,
+                1.0, "-");
     std::vector<std::string> notes;
     for (const Row& r : rows) {
       if (r.setting.empty()) {
-        std::printf("%-10s %s\n", r.sender.c_str(), r.note.c_str());
+        std::printf("%-11s %s\n", r.sender.c_str(), r.note.c_str());
         continue;
       }
+      const double x_limit = limit_s_ > 0 ? r.seconds / limit_s_ : 0.0;
       std::string exact = std::to_string(r.exact_runs) + "/" + std::to_string(r.runs);
-      std::printf("%-10s %-18s %6llu %5s %7.2f %7.2f %7.2f %7.2f%s\n", r.sender.c_str(),
+      char goal[32] = "";
+      if (r.goal_x_limit > 0) {
+        const bool met = r.lost == 0 && r.exact_runs == r.runs && x_limit <= r.goal_x_limit;
+        std::snprintf(goal, sizeof goal, "<= %.2f %s", r.goal_x_limit, met ? "met" : "MISSED");
+      }
+      std::printf("%-11s %-12s %5llu %5s %7.2f %7.2f %7.2f  %s%s\n", r.sender.c_str(),
                   r.setting.c_str(), static_cast<unsigned long long>(r.lost), exact.c_str(),
-                  r.seconds, limit_s_, limit_s_ > 0 ? r.seconds / limit_s_ : 0.0, r.wall_s,
-                  r.note.empty() ? "" : " *");
+                  r.seconds, x_limit, r.wall_s, goal, r.note.empty() ? "" : " *");
       if (!r.note.empty()) notes.push_back(r.sender + ": " + r.note);
     }
     for (const std::string& n : notes) std::printf("* %s\n", n.c_str());

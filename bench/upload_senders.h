@@ -24,11 +24,14 @@ struct SenderPaths {
 struct SenderRun {
   std::string line;    // the pty slave: the sender's serial line
   std::string script;  // the file to upload
+  std::string prompt;  // what the device prints when it is ready for the next line
 };
 
 struct Sender {
   std::string name;
   std::vector<Knob> knobs;
+  // The most its time may be, as a multiple of the device's limit (0: no goal).
+  double goal_x_limit = 0;
   // "" when the sender can run here, else why not.
   std::function<std::string(const SenderPaths&)> unavailable;
   // Fills the command for one run with this setting; "" or why it cannot be prepared.

@@ -38,6 +38,7 @@ const Field kFields[] = {
     {offsetof(LINE_PARM, prompt), PROMPT_LEN},
     {offsetof(LINE_PARM, before), SEND_TEXT_LEN},
     {offsetof(LINE_PARM, after), SEND_TEXT_LEN},
+    {offsetof(LINE_PARM, char_pause_us), 4},
 };
 
 ULONG Word(const std::uint8_t* data, std::size_t at) {
@@ -59,6 +60,7 @@ LINE_PARM Expected(const std::uint8_t* data, std::size_t size, bool* taken) {
     if (f.offset + f.size <= size)
       std::memcpy(reinterpret_cast<std::uint8_t*>(&p) + f.offset, data + f.offset, f.size);
   p.char_pause = Clamp(p.char_pause, 0, MAX_PAUSE);
+  p.char_pause_us = Clamp(p.char_pause_us, 0, 999);
   p.line_pause = Clamp(p.line_pause, 0, MAX_PAUSE);
   if (p.line_end > LINE_END_CRLF) p.line_end = LINE_END_CR;
   p.wait &= WAIT_ECHO | WAIT_PROMPT;

@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
                    windows,
                    &output,
                    log.is_open() ? &log : nullptr,
-                   windows_on_terminal};
+                   windows_on_terminal,
+                   &presentation};
   CommandResult result;
   if (options.command == "info")
     result = RunInfo(host);

@@ -3,12 +3,15 @@
 // The host never writes into the plug-in's settings block: the settings are the plug-in's own,
 // loaded by its pipInit from the profile and changed only through its options dialog. Whether
 // the dialog's settings were stored the host learns from the platform layer's write record.
+// `setup --set` is the same dialog answered by the headless driver (ui/presentation.h), so the
+// plug-in checks and stores what it is given exactly as when a person types it.
 #include "batch/commands.h"
 
 #include <iostream>
 
 #include "batch/setup_check.h"
 #include "plugins/info.h"
+#include "ui/presentation.h"
 
 namespace mirravane {
 namespace {
@@ -30,6 +33,9 @@ CommandResult RunSetup(HostContext& host) {
   return WithSettings(host, [&](PIP_SOCKET& pps, PIP_PLUG& ppp) -> CommandResult {
     SetupResult setup = RunPluginSetup(pps, ppp);
     if (setup.rc != 0) return {1, "the plug-in's options dialog did not run"};
+    if (host.presentation != nullptr)
+      if (std::string unmade = host.presentation->UnmadeSettings(); !unmade.empty())
+        return {1, unmade};
     if (!setup.not_stored.empty()) return {1, setup.not_stored};
     return {0, ""};
   });

@@ -12,6 +12,7 @@
 namespace mirravane {
 
 class BatchOutput;
+class Presentation;
 class SessionLog;
 
 struct CommandResult {
@@ -24,9 +25,10 @@ struct HostContext {
   Plugin& plugin;
   Session& session;
   HostWindows& windows;
-  BatchOutput* output = nullptr;     // the batch commands' stdout and stderr (null: none)
-  SessionLog* log = nullptr;         // --log, when open
-  bool windows_on_terminal = false;  // the tty backend draws the windows (the echo is held)
+  BatchOutput* output = nullptr;         // the batch commands' stdout and stderr (null: none)
+  SessionLog* log = nullptr;             // --log, when open
+  bool windows_on_terminal = false;      // the tty backend draws the windows (the echo is held)
+  Presentation* presentation = nullptr;  // who answers the dialogs (setup asks after --set)
 };
 
 CommandResult RunSend(HostContext& host);

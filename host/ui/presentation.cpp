@@ -1,8 +1,10 @@
 // presentation.cpp - backend selection and the host's message boxes.
 //
-// A script makes the headless backend the person at the screen; a failed script step ends the
-// program with the step's file:line, the line and terminal restored, since no one else could
-// answer the dialog it was waiting on.
+// A script or --set makes the headless backend the person at the screen; a failed step ends
+// the program with one line (the script's file:line, or the --set as typed), the line and
+// terminal restored, since no one else could answer the dialog it was waiting on. The --set
+// steps are queued after the script's, each behind a marker step that records which one is
+// running, so a failure and a dialog closed too early can both name it.
 #include "ui/presentation.h"
 
 #include <termios.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include <headless.h>
 #include <tty_backend.h>
@@ -26,6 +30,12 @@ struct Presentation::Impl {
   std::unique_ptr<os2::headless::Driver> headless;
   std::unique_ptr<os2::tty::TtyBackend> tty;
   bool started = false;
+  std::vector<std::string> settings;  // --set, as given
+  std::size_t settings_begun = 0;     // of them, begun by the driver; one more: OK pressed
+
+  // The line a failed step prints: which --set or script step, and why.
+  std::string FailureLine(const std::string& message) const;
+  bool StartHeadless(const Options& options, std::string* error);
 };
 
 namespace {
@@ -48,9 +58,32 @@ bool NeedsPerson(const Options& options) {
 
 bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
+// A --set as the person typed it, for messages.
+std::string SetItem(std::string_view setting) { return "--set \"" + std::string(setting) + "\""; }
+
 }  // namespace
 
-bool Presentation::Start(const Options& options, std::string* error) {
+std::string Presentation::Impl::FailureLine(const std::string& message) const {
+  if (settings_begun == 0) return "script: " + message;
+  if (settings_begun > settings.size()) return "--set: " + message;
+  // The driver names the step as a script writes it; the person typed LABEL=VALUE.
+  const std::string& setting = settings[settings_begun - 1];
+  const std::size_t eq = setting.find('=');
+  const std::string step =
+      "set \"" + setting.substr(0, eq) + "\" \"" + setting.substr(eq + 1) + "\": ";
+  std::string_view why = message;
+  if (why.starts_with(step)) why.remove_prefix(step.size());
+  return SetItem(setting) + ": " + std::string(why);
+}
+
+bool Presentation::Impl::StartHeadless(const Options& options, std::string* error) {
+  headless = std::make_unique<os2::headless::Driver>();
+  headless->SetFailureHandler([this](const std::string& message) {
+    std::fprintf(stderr, "mirravane: %s\n", FailureLine(message).c_str());
+    RestoreEverything();
+    std::fflush(stdout);
+    std::_Exit(1);
+  });
   if (!options.script.empty()) {
     std::ifstream in(options.script, std::ios::binary);
     if (!in) {
@@ -59,14 +92,27 @@ bool Presentation::Start(const Options& options, std::string* error) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    impl_->headless = std::make_unique<os2::headless::Driver>();
-    impl_->headless->SetFailureHandler([](const std::string& message) {
-      std::fprintf(stderr, "mirravane: script: %s\n", message.c_str());
-      RestoreEverything();
-      std::fflush(stdout);
-      std::_Exit(1);
-    });
-    if (!impl_->headless->LoadScript(text.str(), options.script, error)) return false;
+    if (!headless->LoadScript(text.str(), options.script, error)) return false;
+  }
+  settings = options.set;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const std::size_t eq = settings[i].find('=');
+    headless->Do([this, i](os2::headless::Driver&) { settings_begun = i + 1; });
+    headless->Set(settings[i].substr(0, eq), settings[i].substr(eq + 1));
+  }
+  if (!settings.empty()) {
+    headless->Do([this](os2::headless::Driver&) { settings_begun = settings.size() + 1; });
+    headless->PressDefault();
+  }
+  return true;
+}
+
+bool Presentation::Start(const Options& options, std::string* error) {
+  if (!options.script.empty() || !options.set.empty()) {
+    if (!impl_->StartHeadless(options, error)) {
+      impl_->headless.reset();
+      return false;
+    }
     os2::present::SetPresentationBackend(impl_->headless.get());
     impl_->started = true;
     interactive_ = true;
@@ -117,6 +163,14 @@ int Presentation::InputFd() {
 }
 
 os2::tty::TtyBackend* Presentation::tty() { return impl_->tty.get(); }
+
+std::string Presentation::UnmadeSettings() const {
+  const Impl& p = *impl_;
+  if (p.settings.empty() || !p.headless || p.headless->pending_steps() == 0) return "";
+  if (p.settings_begun < p.settings.size())
+    return "the options dialog closed before " + SetItem(p.settings[p.settings_begun]);
+  return "the options dialog closed before its default button was pressed";
+}
 
 void Presentation::InfoMessage(HWND owner, const char* text) {
   if (!interactive_) {

@@ -1,8 +1,9 @@
 // presentation.h - who stands in for the person at the screen: a terminal, a script, or nobody.
 //
-// With a --script the headless backend acts out the script's steps; on a terminal the tty
-// backend draws the windows and takes keys and clicks; with neither, dialogs cannot be
-// answered, so the host says so instead of waiting, and messages go to standard output.
+// With a --script or --set the headless backend acts out the steps (the script's, then each
+// --set as a person would make it, then the default button); on a terminal the tty backend
+// draws the windows and takes keys and clicks; with neither, dialogs cannot be answered, so
+// the host says so instead of waiting, and messages go to standard output.
 // Keys the terminal delivered that nothing read are discarded on every way out (Stop, signals).
 #pragma once
 
@@ -26,8 +27,13 @@ class Presentation {
   Presentation(const Presentation&) = delete;
   Presentation& operator=(const Presentation&) = delete;
 
-  // Chooses and starts the backend for the command in options; false with a message.
+  // Chooses and starts the backend for the command in options; false with a message. A step
+  // that fails (a label no control has, a value the dialog refuses) ends the program with one
+  // line naming it, before anything is stored.
   bool Start(const Options& options, std::string* error);
+  // After setup: "" when every --set was made and the default button pressed, else the line
+  // that says which was not (the dialog closed before it, as when a script pressed Cancel).
+  std::string UnmadeSettings() const;
   void Stop();
 
   // Whether a person (or a script) can answer a dialog.

@@ -29,6 +29,7 @@ static const ULONG kFieldEnds[] = {
     offsetof(LINE_PARM, prompt) + PROMPT_LEN,
     offsetof(LINE_PARM, before) + SEND_TEXT_LEN,
     offsetof(LINE_PARM, after) + SEND_TEXT_LEN,
+    offsetof(LINE_PARM, char_pause_us) + sizeof(ULONG),
 };
 
 #define HEADER_CB (2 * sizeof(ULONG))
@@ -64,6 +65,7 @@ void LineParmCheck(PLINE_PARM pp) {
   pp->cb = sizeof(LINE_PARM);
   pp->version = LINE_PARM_VERSION;
   pp->char_pause = Clamp(pp->char_pause, 0, MAX_PAUSE);
+  pp->char_pause_us = Clamp(pp->char_pause_us, 0, 999);
   pp->line_pause = Clamp(pp->line_pause, 0, MAX_PAUSE);
   if (pp->line_end > LINE_END_CRLF) pp->line_end = def.line_end;
   pp->wait &= WAIT_ECHO | WAIT_PROMPT;
@@ -120,6 +122,46 @@ BOOL StoreLineParm(const LINE_PARM* pp) {
   return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEYNAME, &block, sizeof block);
 }
 
+void PauseText(ULONG ms, ULONG us, CHAR text[PAUSE_TEXT_LEN]) {
+  size_t len;
+  if (ms > MAX_PAUSE) ms = MAX_PAUSE;
+  if (us > 999) us = 999;
+  if (us == 0) {
+    snprintf(text, PAUSE_TEXT_LEN, "%u", (unsigned)ms);
+    return;
+  }
+  snprintf(text, PAUSE_TEXT_LEN, "%u.%03u", (unsigned)ms, (unsigned)us);
+  len = strlen(text);
+  while (text[len - 1] == '0') text[--len] = '\0';
+}
+
+BOOL PauseFromText(PCSZ text, ULONG* ms, ULONG* us) {
+  const char* p = text;
+  BOOL negative = FALSE, digits = FALSE;
+  ULONG whole = 0, fraction = 0, scale = 100;
+
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  for (; *p >= '0' && *p <= '9'; p++) {
+    digits = TRUE;
+    if (whole <= MAX_PAUSE) whole = whole * 10 + (ULONG)(*p - '0');
+  }
+  if (*p == '.')
+    for (p++; *p >= '0' && *p <= '9'; p++, scale /= 10) {
+      digits = TRUE;
+      fraction += (ULONG)(*p - '0') * scale;
+    }
+  if (!digits) return FALSE;
+  if (negative) whole = fraction = 0;
+  if (whole > MAX_PAUSE) {
+    whole = MAX_PAUSE;
+    fraction = 0;
+  }
+  *ms = whole;
+  *us = fraction;
+  return TRUE;
+}
+
 static const char* LineEndName(ULONG line_end) {
   if (line_end == LINE_END_LF) return "LF";
   if (line_end == LINE_END_CRLF) return "CR LF";
@@ -136,6 +178,7 @@ static void Quoted(const CHAR* value, char* out, size_t cb) {
 
 void DescribeLineParm(const LINE_PARM* pp, PSZ text, ULONG cbText) {
   char echo[64], prompt[64], before[SEND_TEXT_LEN + 8], after[SEND_TEXT_LEN + 8];
+  CHAR pause[PAUSE_TEXT_LEN];
 
   if (pp->wait & WAIT_ECHO)
     snprintf(echo, sizeof echo, "Waits for the echo (%u unanswered)%s.", (unsigned)pp->window,
@@ -148,17 +191,17 @@ void DescribeLineParm(const LINE_PARM* pp, PSZ text, ULONG cbText) {
     snprintf(prompt, sizeof prompt, "Does not wait for a prompt.");
   Quoted(pp->before, before, sizeof before);
   Quoted(pp->after, after, sizeof after);
+  PauseText(pp->char_pause, pp->char_pause_us, pause);
 
   snprintf(text, cbText,
-           "Lines end with %s; pauses %u ms per character, %u ms per line.\n"
+           "Lines end with %s; pauses %s ms per character, %u ms per line.\n"
            "%s\n"
            "%s\n"
            "A wait may last %u ms of silence, then the upload %s.\n"
            "Before: %s\n"
            "After: %s\n"
            "Leading blanks are %s; the echo is %s.",
-           LineEndName(pp->line_end), (unsigned)pp->char_pause, (unsigned)pp->line_pause, echo,
-           prompt, (unsigned)pp->time_limit, pp->on_time_out == TIME_OUT_STOP ? "stops" : "goes on",
-           before, after, pp->send_blanks ? "sent" : "left out",
-           pp->show_echo ? "shown" : "not shown");
+           LineEndName(pp->line_end), pause, (unsigned)pp->line_pause, echo, prompt,
+           (unsigned)pp->time_limit, pp->on_time_out == TIME_OUT_STOP ? "stops" : "goes on", before,
+           after, pp->send_blanks ? "sent" : "left out", pp->show_echo ? "shown" : "not shown");
 }

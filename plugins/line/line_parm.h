@@ -7,14 +7,16 @@
  * version it knows and gives the others their defaults; a block shorter than its header or
  * than its own size, longer than this version's block, or of an unknown version is replaced by
  * the defaults. Every field is checked after reading: numbers are kept in range, choices that
- * name nothing fall back to the default, and the texts are always terminated.
+ * name nothing fall back to the default, and the texts are always terminated. Version 2
+ * appended char_pause_us, so a pause after each character can be a fraction of a millisecond
+ * (a fast line into a device a little slower than it); a version 1 block reads as whole ms.
  */
 #ifndef LINE_PARM_H
 #define LINE_PARM_H
 
 #include <os2.h>
 
-#define LINE_PARM_VERSION 1
+#define LINE_PARM_VERSION 2
 
 #define PRF_APPNAME "Mirravane PIPs"
 #define PRF_KEYNAME "Line Upload"
@@ -32,7 +34,7 @@
 #define TIME_OUT_GO_ON 0
 #define TIME_OUT_STOP 1
 
-#define MAX_PAUSE 9999       /* the pause fields take four digits */
+#define MAX_PAUSE 9999       /* the pause fields take four digits of whole ms */
 #define MAX_WINDOW 99        /* unanswered characters; the field takes two digits */
 #define MAX_TIME_LIMIT 99999 /* five digits */
 #define PROMPT_LEN 32        /* text fields, terminator included */
@@ -54,9 +56,14 @@ typedef struct _LINE_PARM {
   CHAR prompt[PROMPT_LEN]; /* as typed, escapes undecoded */
   CHAR before[SEND_TEXT_LEN]; /* sent before the file, as typed */
   CHAR after[SEND_TEXT_LEN];  /* sent after it, as typed */
+  ULONG char_pause_us;        /* version 2: and this many us more after each character, 0..999 */
 } LINE_PARM, *PLINE_PARM;
 
-static_assert(sizeof(LINE_PARM) == 208, "the stored settings block is 208 bytes on every build");
+static_assert(sizeof(LINE_PARM) == 212, "the stored settings block is 212 bytes on every build");
+
+/* The pause after each character as its field shows it and takes it: whole milliseconds with
+ * up to three decimals ("0.25", "2", "1.5"). */
+#define PAUSE_TEXT_LEN 9 /* "9999.999" and the terminator */
 
 /* The defaults: echo waiting with one character unanswered, verify, a time limit of 1000 ms
  * that stops the upload, CR as line ending, no pauses, leading blanks sent, echo shown. */
@@ -74,6 +81,14 @@ void LoadLineParm(PLINE_PARM pp);
 
 /* Writes the block to the user profile; FALSE when the profile could not be written. */
 BOOL StoreLineParm(const LINE_PARM* pp);
+
+/* The pause as text: "2", "0.25", "1.005". */
+void PauseText(ULONG ms, ULONG us, CHAR text[PAUSE_TEXT_LEN]);
+
+/* Reads a pause as a person types it: blanks, digits, an optional '.' and decimals (those past
+ * the third are ignored), anything after that ignored too; a negative number is no pause, one
+ * past MAX_PAUSE is MAX_PAUSE. FALSE, changing nothing, when the text holds no digit. */
+BOOL PauseFromText(PCSZ text, ULONG* ms, ULONG* us);
 
 /* The settings in seven lines of at most 76 characters, for the custom button's message. */
 void DescribeLineParm(const LINE_PARM* pp, PSZ text, ULONG cbText);

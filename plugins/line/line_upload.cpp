@@ -34,12 +34,13 @@ typedef struct _LINE_UPLOAD {
   PROMPT_WATCH prompt;
   BYTE line_end[2];
   ULONG cb_line_end;
-  ULONG line;      /* the file's line being sent, 1-based; 0 before the first */
-  ULONG lines;     /* lines in the file */
-  ULONG bytes;     /* file bytes done */
-  ULONG total;     /* file bytes in all */
-  ULONG wait_line; /* the line whose end the barrier waits for; 0 for the text before */
-  BOOL gave_up;    /* the current wait ran out and the upload went on */
+  ULONG line;          /* the file's line being sent, 1-based; 0 before the first */
+  ULONG lines;         /* lines in the file */
+  ULONG bytes;         /* file bytes done */
+  ULONG total;         /* file bytes in all */
+  ULONG wait_line;     /* the line whose end the barrier waits for; 0 for the text before */
+  ULONG pause_owed_us; /* fractions of a ms of the character pause, not slept yet */
+  BOOL gave_up;        /* the current wait ran out and the upload went on */
   BOOL cancelled;
   BOOL stopped;
   CHAR message[200]; /* why it stopped */
@@ -260,9 +261,16 @@ static BOOL Put(PLINE_UPLOAD pu, BYTE b) {
   return TRUE;
 }
 
-/* After a byte: its pause, or (with nothing waited for) what the device sent meanwhile. */
+/* After a byte: its pause, or (with nothing waited for) what the device sent meanwhile. The
+ * sleep comes in whole milliseconds, so a fraction is owed until a whole one is due: 0.25 ms
+ * sleeps 1 ms after every fourth byte, which a device a little slower than the line takes
+ * into its buffer in a burst of four. */
 static BOOL AfterPut(PLINE_UPLOAD pu) {
-  if (pu->parm.char_pause > 0) return Pause(pu, pu->parm.char_pause);
+  ULONG ms = pu->parm.char_pause;
+  pu->pause_owed_us += pu->parm.char_pause_us;
+  ms += pu->pause_owed_us / 1000;
+  pu->pause_owed_us %= 1000;
+  if (ms > 0) return Pause(pu, ms);
   if (pu->parm.wait == 0) Drain(pu);
   return Going(pu);
 }

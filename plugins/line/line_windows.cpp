@@ -2,10 +2,11 @@
  * line_windows.cpp - placement, the file choice, the options dialog and the transfer window.
  *
  * Dialog procedures handle only their own messages and leave the rest to the platform's
- * default procedure. A pointer a dialog needs (the settings copy, the pause flag) travels as
- * the create parameter and lives in the dialog's window word, which is pointer-sized on the
- * 64-bit build. The file dialog's control block is a local of each call, so nothing here keeps
- * state between calls.
+ * default procedure; the options dialog's number fields refuse keys that are no part of a
+ * number, so a typed or scripted value is the number stored, or refused. A pointer a dialog needs
+ * (the settings copy, the pause flag) travels as the create parameter and lives in the dialog's
+ * window word, which is pointer-sized on the 64-bit build. The file dialog's control block is a
+ * local of each call, so nothing here keeps state between calls.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -111,6 +112,42 @@ ULONG NumberFromText(PCSZ text, ULONG keep, ULONG low, ULONG high) {
   return (ULONG)value;
 }
 
+/* A key a number field refuses: a printable character that is no digit (nor, in a field that
+ * takes decimals, a '.'), so what OK stores is the number the field shows. Editing and
+ * navigation keys, Tab, Enter and Esc pass, as does text the program sets itself. */
+static BOOL RefusedKey(MPARAM mp1, MPARAM mp2, BOOL decimals) {
+  USHORT fs = SHORT1FROMMP(mp1);
+  USHORT ch = SHORT1FROMMP(mp2);
+  if (!(fs & KC_CHAR) || (fs & (KC_KEYUP | KC_CTRL | KC_ALT)) || ch < ' ' || ch == 0x7F)
+    return FALSE;
+  return !(ch >= '0' && ch <= '9') && !(decimals && ch == '.');
+}
+
+/* The field's own procedure, kept in its window word, behind the key check. */
+static MRESULT NumberField(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, BOOL decimals) {
+  PFNWP pfnField = (PFNWP)QueryPointer(hwnd);
+  if (msg == WM_CHAR && RefusedKey(mp1, mp2, decimals)) {
+    WinAlarm(HWND_DESKTOP, WA_ERROR);
+    return (MRESULT)TRUE;
+  }
+  if (pfnField == NULL) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  return pfnField(hwnd, msg, mp1, mp2);
+}
+
+static MRESULT EXPENTRY WholeNumberProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return NumberField(hwnd, msg, mp1, mp2, FALSE);
+}
+
+static MRESULT EXPENTRY DecimalNumberProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return NumberField(hwnd, msg, mp1, mp2, TRUE);
+}
+
+static void FilterField(HWND hwndDlg, ULONG id, PFNWP pfnFilter) {
+  HWND hwndField = WinWindowFromID(hwndDlg, id);
+  if (hwndField != NULLHANDLE)
+    SetPointer(hwndField, (PVOID)WinSubclassWindow(hwndField, pfnFilter));
+}
+
 /* One entry field: its limit and its text. */
 static void InitField(HWND hwndDlg, ULONG id, SHORT limit, PCSZ text) {
   WinSendDlgItemMsg(hwndDlg, id, EM_SETTEXTLIMIT, MPFROMSHORT(limit), 0);
@@ -145,7 +182,9 @@ static void QueryText(HWND hwndDlg, ULONG id, CHAR* text, ULONG cb) {
 }
 
 static void ShowSettings(HWND hwndDlg, const LINE_PARM* pp) {
-  InitNumber(hwndDlg, ENT_CHAR_PAUSE, 4, pp->char_pause);
+  CHAR pause[PAUSE_TEXT_LEN];
+  PauseText(pp->char_pause, pp->char_pause_us, pause);
+  InitField(hwndDlg, ENT_CHAR_PAUSE, PAUSE_TEXT_LEN - 1, pause);
   InitNumber(hwndDlg, ENT_LINE_PAUSE, 4, pp->line_pause);
   SetCheck(hwndDlg,
            pp->line_end == LINE_END_LF     ? RAD_LF
@@ -166,7 +205,9 @@ static void ShowSettings(HWND hwndDlg, const LINE_PARM* pp) {
 }
 
 static void TakeSettings(HWND hwndDlg, PLINE_PARM pp) {
-  pp->char_pause = QueryNumber(hwndDlg, ENT_CHAR_PAUSE, pp->char_pause, 0, MAX_PAUSE);
+  CHAR pause[PAUSE_TEXT_LEN];
+  QueryText(hwndDlg, ENT_CHAR_PAUSE, pause, sizeof pause);
+  PauseFromText(pause, &pp->char_pause, &pp->char_pause_us); /* no digits: as it was */
   pp->line_pause = QueryNumber(hwndDlg, ENT_LINE_PAUSE, pp->line_pause, 0, MAX_PAUSE);
   if (Checked(hwndDlg, RAD_LF))
     pp->line_end = LINE_END_LF;
@@ -194,6 +235,10 @@ static MRESULT EXPENTRY OptsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM 
   switch (msg) {
     case WM_INITDLG:
       SetPointer(hwndDlg, PVOIDFROMMP(mp2));
+      FilterField(hwndDlg, ENT_CHAR_PAUSE, DecimalNumberProc);
+      FilterField(hwndDlg, ENT_LINE_PAUSE, WholeNumberProc);
+      FilterField(hwndDlg, ENT_WINDOW, WholeNumberProc);
+      FilterField(hwndDlg, ENT_TIME_LIMIT, WholeNumberProc);
       ShowSettings(hwndDlg, (const LINE_PARM*)PVOIDFROMMP(mp2));
       return (MRESULT)FALSE;
     case WM_COMMAND:

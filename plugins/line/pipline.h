@@ -7,7 +7,9 @@
  * kept waiting. Each line goes out with the chosen line ending (CR, LF or CR LF; the host's
  * text stream has already read the file's CR LF as LF), a last line without LF included, and
  * the leading blanks of each line may be left out for an interpreter that indents by itself.
- * After every character and after every line it may pause a set time.
+ * After every character and after every line it may pause a set time; the character's pause
+ * may be a fraction of a millisecond (0.25), which is owed until a whole one is due and then
+ * slept, so a device a little slower than the line gets the bytes in small bursts at its pace.
  *
  * Echo waiting: a character goes out only while fewer than W sent characters are unanswered
  * by their echo; with verify each echo must equal what was sent, and a difference stops the

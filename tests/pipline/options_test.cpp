@@ -115,33 +115,50 @@ TEST_F(Options, CancelAndEscChangeNothing) {
   EXPECT_FALSE(Stored(&stored)) << "nothing was written";
 }
 
+// A number field refuses, with the alarm, every key that is no part of a number; what it
+// holds is then kept within the setting's range.
 TEST_F(Options, NumberFieldsTakeWhatTheyCan) {
   struct Row {
     ULONG field;
     const char* typed;
-    const char* shown;  // what the field holds once typed (its limit)
+    const char* shown;  // what the field holds once typed (its keys and its limit)
+    std::size_t refused;
     ULONG LINE_PARM::*member;
     ULONG stored;
   };
   const Row rows[] = {
-      {ENT_CHAR_PAUSE, "12a", "12a", &LINE_PARM::char_pause, 12},
-      {ENT_CHAR_PAUSE, "123456", "1234", &LINE_PARM::char_pause, 1234},
-      {ENT_CHAR_PAUSE, "", "", &LINE_PARM::char_pause, 1234},  // no digits: as it was
-      {ENT_CHAR_PAUSE, "-3", "-3", &LINE_PARM::char_pause, 0},
-      {ENT_WINDOW, "0", "0", &LINE_PARM::window, 1},
-      {ENT_WINDOW, "250", "25", &LINE_PARM::window, 25},
-      {ENT_TIME_LIMIT, "0", "0", &LINE_PARM::time_limit, 1},
-      {ENT_TIME_LIMIT, " 42", " 42", &LINE_PARM::time_limit, 42},
+      {ENT_CHAR_PAUSE, "12a", "12", 1, &LINE_PARM::char_pause, 12},
+      {ENT_CHAR_PAUSE, "1234.5678", "1234.567", 0, &LINE_PARM::char_pause, 1234},
+      {ENT_CHAR_PAUSE, "", "", 0, &LINE_PARM::char_pause, 1234},  // no digits: as it was
+      {ENT_CHAR_PAUSE, "", "", 0, &LINE_PARM::char_pause_us, 567},
+      {ENT_CHAR_PAUSE, "0.25 ms", "0.25", 3, &LINE_PARM::char_pause_us, 250},
+      {ENT_CHAR_PAUSE, "123456789", "12345678", 0, &LINE_PARM::char_pause, MAX_PAUSE},
+      {ENT_CHAR_PAUSE, "-3", "3", 1, &LINE_PARM::char_pause, 3},
+      {ENT_LINE_PAUSE, "123456", "1234", 0, &LINE_PARM::line_pause, 1234},
+      {ENT_LINE_PAUSE, "1.5", "15", 1, &LINE_PARM::line_pause, 15},
+      {ENT_WINDOW, "0", "0", 0, &LINE_PARM::window, 1},
+      {ENT_WINDOW, "250", "25", 0, &LINE_PARM::window, 25},
+      {ENT_WINDOW, "x8", "8", 1, &LINE_PARM::window, 8},
+      {ENT_TIME_LIMIT, "0", "0", 0, &LINE_PARM::time_limit, 1},
+      {ENT_TIME_LIMIT, " 42", "42", 1, &LINE_PARM::time_limit, 42},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.field << " \"" << row.typed << "\"");
+    const std::size_t alarms = driver_->alarms();
     driver_->Clear(row.field);
     driver_->Type(row.field, row.typed);
     driver_->ExpectText(row.field, row.shown);
     driver_->Press(DID_OK);
     ASSERT_EQ(e_.pipSetup(&pps_, &ppp_), 0);
     EXPECT_EQ(parm().*row.member, row.stored);
+    EXPECT_EQ(driver_->alarms() - alarms, row.refused);
   }
+  // The texts are no numbers: they take every key.
+  driver_->Clear(ENT_PROMPT);
+  driver_->Type(ENT_PROMPT, "ok 1.5-");
+  driver_->Press(DID_OK);
+  ASSERT_EQ(e_.pipSetup(&pps_, &ppp_), 0);
+  EXPECT_STREQ(parm().prompt, "ok 1.5-");
   EXPECT_TRUE(failures_.empty());
 }
 

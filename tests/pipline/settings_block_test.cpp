@@ -18,6 +18,7 @@ LINE_PARM Chosen() {
   LINE_PARM p;
   LineParmDefaults(&p);
   p.char_pause = 7;
+  p.char_pause_us = 250;
   p.line_pause = 250;
   p.line_end = LINE_END_CRLF;
   p.wait = WAIT_ECHO | WAIT_PROMPT;
@@ -54,6 +55,9 @@ TEST(SettingsBlock, WhatIsReadFromStoredBytes) {
   // A size that cuts a field: the whole field keeps its default.
   LINE_PARM cut = defaults;
   std::memcpy(&cut, &chosen, offsetof(LINE_PARM, window));
+  // Version 1 ended before the fraction of the character pause: whole milliseconds.
+  LINE_PARM first = chosen;
+  first.char_pause_us = 0;
 
   struct Row {
     const char* name;
@@ -70,8 +74,10 @@ TEST(SettingsBlock, WhatIsReadFromStoredBytes) {
   const ULONG kPrompt = offsetof(LINE_PARM, prompt);
   const ULONG kCut = offsetof(LINE_PARM, window) + 2;
   const ULONG kAll = sizeof(LINE_PARM);
+  const ULONG kFirst = offsetof(LINE_PARM, char_pause_us);
   const Row rows[] = {
       {"this version's block", Bytes(chosen, kAll), true, chosen},
+      {"version 1's whole block", header(Bytes(chosen, kFirst), kFirst, 1), true, first},
       {"older: up to the texts", header(Bytes(chosen, kPrompt), kPrompt, 1), true, older},
       {"a field cut in half", header(Bytes(chosen, kCut), kCut, 1), true, cut},
       {"the header alone", header(Bytes(chosen, 8), 8, 1), true, defaults},
@@ -79,7 +85,8 @@ TEST(SettingsBlock, WhatIsReadFromStoredBytes) {
       {"fewer bytes than it says", Bytes(chosen, 100), false, defaults},
       {"a size larger than this version's", header(Bytes(chosen, kAll), kAll + 4, 1), false,
        defaults},
-      {"an unknown later version", header(Bytes(chosen, kAll), kAll, 2), false, defaults},
+      {"an unknown later version", header(Bytes(chosen, kAll), kAll, LINE_PARM_VERSION + 1), false,
+       defaults},
       {"version 0, which none wrote", header(Bytes(chosen, kAll), kAll, 0), false, defaults},
       {"nothing stored", {}, false, defaults},
   };
@@ -108,6 +115,7 @@ TEST(SettingsBlock, EveryFieldIsKeptInRange) {
   p.version = LINE_PARM_VERSION;
   ASSERT_TRUE(LineParmFromBytes(&p, sizeof p, &p));
   EXPECT_EQ(p.char_pause, static_cast<ULONG>(MAX_PAUSE));
+  EXPECT_EQ(p.char_pause_us, 999u);
   EXPECT_EQ(p.line_pause, static_cast<ULONG>(MAX_PAUSE));
   EXPECT_EQ(p.line_end, static_cast<ULONG>(LINE_END_CR)) << "a choice naming nothing: default";
   EXPECT_EQ(p.wait, static_cast<ULONG>(WAIT_ECHO | WAIT_PROMPT));
@@ -127,6 +135,54 @@ TEST(SettingsBlock, EveryFieldIsKeptInRange) {
   ASSERT_TRUE(LineParmFromBytes(&p, sizeof p, &p));
   EXPECT_EQ(p.window, 1u) << "at least one character may be unanswered";
   EXPECT_EQ(p.time_limit, 1u);
+}
+
+// The character pause as its field shows it and as a person types it.
+TEST(SettingsBlock, PausesInMillisecondsWithDecimals) {
+  struct Shown {
+    ULONG ms, us;
+    const char* text;
+  };
+  const Shown shown[] = {
+      {0, 0, "0"},     {20, 0, "20"},     {0, 250, "0.25"},        {1, 500, "1.5"},
+      {2, 5, "2.005"}, {0, 999, "0.999"}, {9999, 999, "9999.999"}, {99999, 5000, "9999.999"}};
+  for (const Shown& row : shown) {
+    SCOPED_TRACE(row.text);
+    CHAR text[PAUSE_TEXT_LEN];
+    PauseText(row.ms, row.us, text);
+    EXPECT_STREQ(text, row.text);
+  }
+  struct Typed {
+    const char* text;
+    bool taken;
+    ULONG ms, us;
+  };
+  const Typed typed[] = {
+      {"0.25", true, 0, 250},
+      {"  1.5", true, 1, 500},
+      {".2", true, 0, 200},
+      {"3.", true, 3, 0},
+      {"0.0004", true, 0, 0},
+      {"1.23456", true, 1, 234},
+      {"12a", true, 12, 0},
+      {"2.5ms", true, 2, 500},
+      {"-3", true, 0, 0},
+      {"-0.5", true, 0, 0},
+      {"99999", true, 9999, 0},
+      {"10000.5", true, 9999, 0},
+      {"99999999999999", true, 9999, 0},
+      {"", false, 7, 7},
+      {".", false, 7, 7},
+      {"ms", false, 7, 7},
+      {"-", false, 7, 7},
+  };
+  for (const Typed& row : typed) {
+    SCOPED_TRACE(std::string("\"") + row.text + "\"");
+    ULONG ms = 7, us = 7;
+    EXPECT_EQ(PauseFromText(row.text, &ms, &us), row.taken ? TRUE : FALSE);
+    EXPECT_EQ(ms, row.ms);
+    EXPECT_EQ(us, row.us);
+  }
 }
 
 TEST(Escapes, Decoding) {
@@ -177,6 +233,7 @@ TEST(Escapes, BytesAsMessagesWriteThem) {
 TEST(SettingsBlock, SummaryFitsTheScreenWithTheLongestValues) {
   LINE_PARM p = Chosen();
   p.char_pause = p.line_pause = MAX_PAUSE;
+  p.char_pause_us = 999;
   p.window = MAX_WINDOW;
   p.time_limit = MAX_TIME_LIMIT;
   p.verify = TRUE;

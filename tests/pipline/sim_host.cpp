@@ -47,7 +47,11 @@ FILE* APIENTRY HostFopen(PCSZ name, PCSZ mode, LONG) {
 }
 LONG APIENTRY HostFgetc(FILE* f) { return std::fgetc(f); }
 LONG APIENTRY HostFclose(FILE* f) { return std::fclose(f); }
-void HostSleep(ULONG ms, void*) { Host().rec_.now += ms; }
+void HostSleep(ULONG ms, void*) {
+  HostRecord& rec = Host().rec_;
+  rec.sleeps.emplace_back(rec.sent.size(), ms);
+  rec.now += ms;
+}
 
 }  // namespace
 

@@ -40,6 +40,8 @@ struct HostRecord {
   std::vector<std::string> errors;
   std::vector<std::string> infos;
   std::vector<ULONG> timed_reads;  // the msec of every ioSerTimedGetChar
+  // Every DosSleep: how many bytes had been sent, and for how long it slept.
+  std::vector<std::pair<std::size_t, ULONG>> sleeps;
   std::int64_t longest_blind = 0;  // longest time between two looks at the windows
   std::int64_t last_look = 0;
 };

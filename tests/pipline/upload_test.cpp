@@ -83,6 +83,38 @@ TEST_F(Upload, PacingKeepsASlowDeviceWhole) {
   }
 }
 
+// A fraction of a millisecond is owed until a whole one is due, then slept: the pause comes
+// in whole milliseconds, after the byte that completes one.
+TEST_F(Upload, APauseWithDecimalsIsSleptInWholeMillisecondsAsTheyFallDue) {
+  struct Row {
+    ULONG ms, us;
+    std::size_t every;  // a sleep after every this many bytes
+    ULONG sleep;        // of this many ms
+  };
+  const Row rows[] = {{0, 250, 4, 1}, {0, 500, 2, 1}, {2, 0, 1, 2}, {0, 0, 0, 0}};
+  const std::string line(40, 'a');  // and its CR: 41 bytes
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.ms << " ms " << row.us << " us");
+    Settings(parm(), 0);
+    parm().char_pause = row.ms;
+    parm().char_pause_us = row.us;
+    rec_.sleeps.clear();
+    ASSERT_EQ(Send(line + "\n"), 0);
+    std::vector<std::pair<std::size_t, ULONG>> expected;
+    for (std::size_t n = row.every; row.every > 0 && n <= line.size() + 1; n += row.every)
+      expected.emplace_back(n, row.sleep);
+    EXPECT_EQ(rec_.sleeps, expected);
+  }
+  // 1.5 ms: one after each byte, two after every second.
+  Settings(parm(), 0);
+  parm().char_pause = 1;
+  parm().char_pause_us = 500;
+  rec_.sleeps.clear();
+  ASSERT_EQ(Send("abcd"), 0);
+  EXPECT_EQ(rec_.sleeps,
+            (std::vector<std::pair<std::size_t, ULONG>>{{1, 1}, {2, 2}, {3, 1}, {4, 2}, {5, 1}}));
+}
+
 // Where the first byte the device took differs from what was sent, as "line N, column M".
 std::string FirstDeviation(const std::string& sent, const std::string& taken) {
   unsigned line = 1, column = 0;
