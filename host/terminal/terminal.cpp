@@ -65,7 +65,7 @@ bool Terminal::TakeOptions(std::string* error) {
   bool ok = maps.echo.empty() ? ParseCharMapList(kDefaultEchoMap, &echo, error)
                               : ParseCharMap(maps.echo, &echo, error);
   input_map_ = CharMapper(input);
-  output_map_ = CharMapper(output);
+  output_map_ = CharMapper(AsOutputMap(output));
   echo_map_ = CharMapper(echo);
   return ok;
 }
