@@ -12,6 +12,7 @@
 namespace mirravane {
 
 class BatchOutput;
+class PluginSet;
 class SessionLog;
 
 struct CommandResult {
@@ -27,6 +28,8 @@ struct HostContext {
   BatchOutput* output = nullptr;     // the batch commands' stdout and stderr (null: none)
   SessionLog* log = nullptr;         // --log, when open
   bool windows_on_terminal = false;  // the tty backend draws the windows (the echo is held)
+  PluginSet* plugins = nullptr;      // every loaded plug-in, plugin the current one (null: only
+                                     // plugin; the terminal's protocol list switches among them)
 };
 
 CommandResult RunSend(HostContext& host);
