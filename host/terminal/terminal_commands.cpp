@@ -214,8 +214,8 @@ void Terminal::Info() {
                               ? "waiting for " + keeper_.path()
                               : "closed";
   std::ostringstream text;
-  text << plugin.protocol_name() << ": "
-       << FieldText(ppp.PlugDescription, sizeof ppp.PlugDescription) << "\n"
+  text << "Protocol: " << plugin.protocol_name() << " ("
+       << FieldText(ppp.PlugDescription, sizeof ppp.PlugDescription) << ")\n"
        << path("Line: ", line_text) << "\n"
        << path("Plug-in: ", plugin.file()) << "\n"
        << path("Log: ", log_->is_open() ? log_->path() : "off") << "\nScrollback: " << kept.size()
