@@ -46,12 +46,13 @@ int Fail(const std::string& message, int status = 1) {
   return status;
 }
 
-// The line the command works on, from --line and its settings.
+// The line the command works on, from --line and its settings; *wanted says how it was opened.
 std::unique_ptr<mirravane::Line> OpenUserLine(const mirravane::Options& options,
-                                              std::string* error) {
-  std::optional<mirravane::LineChoice> wanted =
+                                              mirravane::LineChoice* wanted, std::string* error) {
+  std::optional<mirravane::LineChoice> parsed =
       mirravane::ParseLineChoice(options.line, options.line_settings, error);
-  if (!wanted) return nullptr;
+  if (!parsed) return nullptr;
+  *wanted = std::move(*parsed);
   wanted->dtr = options.dtr;
   wanted->rts = options.rts;
   std::unique_ptr<mirravane::Line> line = mirravane::OpenLine(*wanted, error);
@@ -106,8 +107,9 @@ int main(int argc, char** argv) {
   if (!chosen) return Fail(error);
 
   std::unique_ptr<Line> line;
+  LineChoice line_choice;
   bool needs_line = options.command == "send" || options.command.empty();
-  if (needs_line && !(line = OpenUserLine(options, &error))) return Fail(error);
+  if (needs_line && !(line = OpenUserLine(options, &line_choice, &error))) return Fail(error);
   SessionLog log;
   if (needs_line && !OpenSessionLog(options, &log, &error)) return Fail(error);
 
@@ -158,7 +160,8 @@ int main(int argc, char** argv) {
                    &output,
                    log.is_open() ? &log : nullptr,
                    windows_on_terminal,
-                   &presentation};
+                   &presentation,
+                   &plugins};
   CommandResult result;
   if (options.command == "info")
     result = RunInfo(host);
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
   else if (presentation.tty() == nullptr)
     result = {1, "the interactive terminal needs a terminal; --script works with commands only"};
   else
-    result = RunTerminal(host, *presentation.tty(), *line, escape);
+    result = RunTerminal(host, *presentation.tty(), line, line_choice, escape);
 
   presentation.Stop();
   for (char c : held_output) output.Echo(static_cast<std::uint8_t>(c));

@@ -12,6 +12,7 @@
 namespace mirravane {
 
 class BatchOutput;
+class PluginSet;
 class Presentation;
 class SessionLog;
 
@@ -29,6 +30,8 @@ struct HostContext {
   SessionLog* log = nullptr;             // --log, when open
   bool windows_on_terminal = false;      // the tty backend draws the windows (the echo is held)
   Presentation* presentation = nullptr;  // who answers the dialogs (setup asks after --set)
+  PluginSet* plugins = nullptr;          // every loaded plug-in, plugin the current one (null:
+                                         // only plugin; the terminal's list switches among them)
 };
 
 CommandResult RunSend(HostContext& host);

@@ -50,7 +50,7 @@ Terminal:
                          lfcrlf,delbs: crlf crcrlf igncr lfcr lfcrlf ignlf bsdel
                          delbs, or none
       --omap LIST        the same maps for what is typed, before the line (Enter
-                         sends CR; crcrlf makes it CR LF, crlf LF)
+                         sends CR; crlf or crcrlf makes it CR LF)
       --emap LIST        the same maps for the local echo (default delbs,crcrlf)
       --echo             show what is typed (local echo; Ctrl-A e toggles it)
 Plug-ins and files:

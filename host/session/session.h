@@ -60,6 +60,8 @@ class Session {
   PIP_SOCKET& socket() { return socket_; }
   SessionServices& services() { return services_; }
   Line* line() const { return line_; }
+  // The line from now on (the terminal's reconnect; null while there is none).
+  void set_line(Line* line) { line_ = line; }
   ReceiveBuffer& received() { return rx_; }
 
   // Sets the upload and download folders from Linux paths, shown in the platform's syntax.

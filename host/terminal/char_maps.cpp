@@ -72,6 +72,11 @@ std::string CharMapText(const CharMap& map) {
   return text;
 }
 
+CharMap AsOutputMap(CharMap named) {
+  if (named.has(CharMap::kCrLf)) named.rules = (named.rules & ~CharMap::kCrLf) | CharMap::kCrCrLf;
+  return named;
+}
+
 void CharMapper::Apply(std::span<const std::uint8_t> bytes, std::string* out) {
   if (map_.empty()) {
     out->append(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -7,7 +7,7 @@
 // doubled: when a CR rule made a line end of the CR, the LF right after it is dropped; when the
 // CR went through as it was, lfcrlf keeps that LF as it is and lfcr and ignlf drop it. A mapper
 // keeps the pair's state between calls: a CR that ends one read and the LF that starts the
-// next are the same pair.
+// next are the same pair. For what is typed, crlf means CR LF (see AsOutputMap).
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,11 @@ bool ParseCharMap(std::span<const std::string> names, CharMap* map, std::string*
 bool ParseCharMapList(std::string_view list, CharMap* map, std::string* error);
 // The rules' names in the order above, comma-separated; "" for none.
 std::string CharMapText(const CharMap& map);
+
+// The map for what is typed, from the names the user gave. There crlf makes a typed CR (Enter)
+// go out as CR LF, as users of this terminal are told, like crcrlf; picocom's own crlf (CR
+// becomes LF) stays for what arrives and for the local echo.
+CharMap AsOutputMap(CharMap named);
 
 class CharMapper {
  public:

@@ -8,6 +8,7 @@
 
 #include <file_dialog_ids.h>
 
+#include "terminal/dialog_ids.h"
 #include "terminal/key_commands.h"
 
 namespace mirravane {
@@ -22,6 +23,7 @@ KeyboardOwner WhoHasTheKeyboard(HWND frame) {
   if (WinWindowFromID(top, FDLG_ID_NAME) != NULLHANDLE &&
       WinWindowFromID(top, FDLG_ID_ROW_FIRST) != NULLHANDLE)
     return KeyboardOwner::kFileDialog;
+  if (WinQueryWindowUShort(top, QWS_ID) == DLG_PROTOCOL) return KeyboardOwner::kListDialog;
   return KeyboardOwner::kDialog;
 }
 
@@ -33,6 +35,12 @@ std::vector<StatusPart> DialogKeyHint(KeyboardOwner owner, int escape) {
     case KeyboardOwner::kFileDialog:
       return {{"arrows move", 1},          {"Enter opens", 0}, {"Backspace goes up", 1},
               {"Tab Shift-Tab fields", 2}, {"Esc cancels", 0}, {quit, 3}};
+    case KeyboardOwner::kListDialog:
+      return {{"Up Down choose", 0},
+              {"Enter takes it", 0},
+              {"Tab the buttons", 2},
+              {"Esc cancels", 0},
+              {quit, 3}};
     case KeyboardOwner::kDialog:
       break;
   }

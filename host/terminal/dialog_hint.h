@@ -2,7 +2,7 @@
 //
 // The window system decides where keys go; this looks at the focus, finds its top-level window
 // and tells the terminal's own frame from a dialog, and the file dialog (known by its list and
-// name field) from the others, whose keys differ.
+// name field) and the terminal's protocol list from the others, whose keys differ.
 #pragma once
 
 #include <os2.h>
@@ -13,7 +13,7 @@
 
 namespace mirravane {
 
-enum class KeyboardOwner { kTerminal, kDialog, kFileDialog };
+enum class KeyboardOwner { kTerminal, kDialog, kFileDialog, kListDialog };
 
 // Who has the keyboard: the frame (or a window inside it), a dialog, the file dialog.
 KeyboardOwner WhoHasTheKeyboard(HWND frame);

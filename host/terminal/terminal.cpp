@@ -1,13 +1,11 @@
 // terminal.cpp - the terminal's loop, the line's bytes in and the typed keys out.
 //
-// Bytes read here pass the session log first (as read), then the automatic-upload matcher and
-// the hex dump (as they are), then the input map on their way to the screen. During an upload
-// the plug-in reads the line through the session; what it echoes takes the same way from the
-// hex dump on. Typed keys are encoded for the remote's terminal type, then the output map
-// applies on the way to the line and the echo map on the way to the screen; terminal answers
-// (a cursor report) go to the line unmapped. The escape key is watched in two places: at the
-// frame for keys that reach it, and in the backend's key filter while a dialog has the
-// keyboard, so Ctrl-A q works there too.
+// Bytes read here pass the session log first (as read), then the upload sequences' matchers and
+// the hex dump (as they are), then the input map on their way to the screen; during an upload
+// the plug-in reads them through the session. Typed keys are encoded for the remote's terminal
+// type, then mapped on the way to the line (output map) and the screen (echo map); terminal
+// answers go to the line unmapped. The escape key is watched at the frame, and in the
+// backend's key filter while a dialog has the keyboard, so Ctrl-A q works there too.
 #include "terminal/terminal.h"
 
 #include <poll.h>
@@ -24,6 +22,8 @@ namespace {
 
 constexpr int kWheelLines = 3;
 constexpr int kMaxPollMs = 250;
+// A typed key waits at most this long for a line that takes nothing (flow control held).
+constexpr int kTypedStallMs = 1000;
 // The hex dump keeps as many 16-byte rows as the scrollback keeps lines, within 64 KiB and
 // 1 MiB of bytes.
 constexpr std::size_t kMinHexRows = 4096, kMaxHexRows = 65536;
@@ -33,28 +33,28 @@ int CellCols(os2::present::Size pels) { return static_cast<int>(pels.cx / os2::t
 
 }  // namespace
 
-Terminal::Terminal(HostContext& host, os2::tty::TtyBackend& tty, Line& line, int escape)
+Terminal::Terminal(HostContext& host, os2::tty::TtyBackend& tty, std::unique_ptr<Line>& line,
+                   const LineChoice& choice, int escape)
     : host_(host),
       tty_(tty),
-      line_(line),
+      keeper_(line, choice, host.options.reconnect),
+      control_(choice),
+      plugins_(host.plugins, host.plugin, host.session.socket()),
       escape_(escape),
       hex_(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0, host.options.scrollback)),
                                    kMinHexRows, kMaxHexRows) *
            16),
-      local_echo_(host.options.local_echo) {
+      local_echo_(host.options.local_echo),
+      log_(host.log != nullptr ? host.log : &own_log_),
+      log_name_(host.log != nullptr ? host.log->path() : "") {
   os2::present::Size pels = tty.ScreenSize();
   screen_ = std::make_unique<RemoteScreen>(
       std::max(1, CellRows(pels) - 1), std::max(1, CellCols(pels)),
       static_cast<std::size_t>(std::max(0, host.options.scrollback)));
   screen_->set_reply([this](const char* s, std::size_t n) {
     if (typing_) return SendTyped({s, n});
-    if (!uploading_ && line_open_) line_.Write(std::as_bytes(std::span(s, n)));
+    if (!uploading_) WriteToLine({s, n});
   });
-  PIP_PLUG& ppp = host.plugin.plug();
-  trigger_text_ = FieldText(ppp.PlugAutoUpload, sizeof ppp.PlugAutoUpload);
-  trigger_ = TriggerMatcher(trigger_text_);
-  plugin_name_ = FieldText(ppp.PlugName, sizeof ppp.PlugName);
-  button_ = FieldText(ppp.PlugCustomButton, sizeof ppp.PlugCustomButton);
 }
 
 bool Terminal::TakeOptions(std::string* error) {
@@ -65,7 +65,8 @@ bool Terminal::TakeOptions(std::string* error) {
   bool ok = maps.echo.empty() ? ParseCharMapList(kDefaultEchoMap, &echo, error)
                               : ParseCharMap(maps.echo, &echo, error);
   input_map_ = CharMapper(input);
-  output_map_ = CharMapper(output);
+  output_named_ = output;
+  output_map_ = CharMapper(AsOutputMap(output));
   echo_map_ = CharMapper(echo);
   return ok;
 }
@@ -75,12 +76,14 @@ void Terminal::Install() {
   tty_.SetResizeHandler([this](os2::present::Size pels) {
     screen_->Resize(std::max(1, CellRows(pels) - 1), std::max(1, CellCols(pels)));
     host_.windows.FitScreen();
+    TellWindowSize();
   });
   tty_.SetKeyFilter([this](const os2::present::InputEvent& key) { return FilterKey(key); });
   tty_.SetWheelHandler([this](int, int, int direction) { OnWheel(direction); });
   host_.windows.set_key_handler(
       [this](ULONG flags, USHORT ch, USHORT vk) { OnKey(flags, ch, vk); });
   SessionServices& services = host_.session.services();
+  services.received = [this](std::span<const std::uint8_t> bytes) { LogReceived(bytes); };
   services.screen = [this](std::uint8_t byte) { ShowReceived({&byte, 1}); };
   services.pump_windows = [this] {
     host_.windows.Pump();
@@ -88,6 +91,7 @@ void Terminal::Install() {
   };
   services.after_pass = [this] {
     if (!upload_start_ && host_.session.stream_opened()) upload_start_ = Clock::now();
+    ServeLog();
     tty_.Invalidate();  // the status line's count is taken when it is drawn
   };
 }
@@ -99,28 +103,30 @@ CommandResult Terminal::Run() {
   Install();
   AddCommands();
   host_.windows.Focus();
-  Status({PathPart("connected: " + line_.Description(), 0, ""),
+  std::string connected = line() != nullptr ? line()->Description() : keeper_.path();
+  Status({PathPart("connected: " + connected, 0, ""),
           {EscapeKeyName(escape_.escape()) + " ? for help", 0, false, ". "}});
-  PIP_SOCKET& pps = host_.session.socket();
-  PIP_PLUG& ppp = host_.plugin.plug();
+  TellWindowSize();
   CommandResult result{0, ""};
-  if (ppp.pipInit(&pps, &ppp) != 0) {
+  if (!plugins_.Start(plugins_.current())) {
     result = {1, "the plug-in could not create its settings"};
     quit_ = true;
   }
-  bool initialised = !quit_;
 
   while (!quit_) {
     if (pending_upload_) {
-      pending_upload_ = false;
-      Upload(true);
+      std::size_t index = *pending_upload_;
+      pending_upload_.reset();
+      Upload(true, index);
       continue;
     }
-    pollfd fds[2] = {{line_open_ ? line_.Fd() : -1, POLLIN, 0}, {tty_.InputFd(), POLLIN, 0}};
-    int timeout = tty_.RedrawTimeoutMs();
-    if (timeout < 0 || timeout > kMaxPollMs) timeout = kMaxPollMs;
-    poll(fds, 2, timeout);
-    if (line_open_ && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadLine();
+    pollfd fds[2] = {{line_open() ? line()->Fd() : -1, POLLIN, 0}, {tty_.InputFd(), POLLIN, 0}};
+    poll(fds, 2, PollTimeoutMs());
+    if (line_open() && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadLine();
+    Clock::time_point now = Clock::now();
+    TryReconnect(now);
+    ServeLineControl(now);
+    ServeLog();
     host_.windows.Pump();
     if (screen_->TakeDamage()) tty_.Invalidate();
     if (!message_.empty() && Clock::now() >= message_until_) {
@@ -129,7 +135,10 @@ CommandResult Terminal::Run() {
     }
     tty_.Flush();
   }
-  if (initialised) ppp.pipCleanup(&pps, &ppp);
+  // A pulse the user quit in the middle of ends as it would have, with DTR up.
+  if (line_open() && control_.NextDue(Clock::now()))
+    control_.Tick(*line(), Clock::time_point::max());
+  plugins_.EndAll();
 
   tty_.SetKeyFilter(nullptr);
   tty_.SetWheelHandler(nullptr);
@@ -137,22 +146,32 @@ CommandResult Terminal::Run() {
   tty_.SetBackgroundPainter(nullptr);
   host_.windows.set_key_handler(nullptr);
   host_.session.services() = std::move(saved);
+  host_.session.set_line(line());
   return result;
+}
+
+// The poll sleeps until the line or the keys have something, a redraw is due, a pulse ends or
+// a reconnect try is due, and never longer than kMaxPollMs.
+int Terminal::PollTimeoutMs() const {
+  int timeout = tty_.RedrawTimeoutMs();
+  if (timeout < 0 || timeout > kMaxPollMs) timeout = kMaxPollMs;
+  Clock::time_point now = Clock::now();
+  for (std::optional<Clock::duration> due : {control_.NextDue(now), keeper_.NextTry(now)}) {
+    if (!due) continue;
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(*due).count();
+    timeout = std::min(timeout, static_cast<int>(std::max<decltype(ms)>(0, ms)));
+  }
+  return timeout;
 }
 
 void Terminal::ReadLine() {
   std::uint8_t buf[4096];
-  LineIo io = line_.Read(std::as_writable_bytes(std::span(buf)));
-  if (io.ended()) {
-    line_open_ = false;
-    line_ended_ = line_.Explain(io);
-    tty_.Invalidate();
-    return;
-  }
+  LineIo io = line()->Read(std::as_writable_bytes(std::span(buf)));
+  if (io.ended()) return LineLost(line()->Explain(io));
   if (io.count == 0) return;
   std::span<const std::uint8_t> bytes(buf, io.count);
   if (host_.session.services().received) host_.session.services().received(bytes);
-  if (trigger_.Feed(bytes) > 0) pending_upload_ = true;
+  if (std::optional<std::size_t> asked = plugins_.Feed(bytes)) pending_upload_ = asked;
   ShowReceived(bytes);
 }
 
@@ -181,7 +200,7 @@ void Terminal::OnKey(ULONG flags, USHORT ch, USHORT vk) {
       tty_.Invalidate();
       output_map_.Reset();
       echo_map_.Reset();
-      if (line_open_) SendTyped(std::string(1, static_cast<char>(escape_.escape())));
+      TypeToRemote(0, static_cast<USHORT>(escape_.escape()), 0);
       return;
     case EscapeKeys::Meaning::kKey:
       break;
@@ -250,7 +269,7 @@ void Terminal::OnWheel(int direction) {
 }
 
 void Terminal::TypeToRemote(ULONG flags, USHORT ch, USHORT vk) {
-  if (!line_open_) return;
+  if (!line_open()) return Status(NoLine() + "; what is typed goes nowhere", 3);
   output_map_.Reset();
   echo_map_.Reset();
   typing_ = true;
@@ -278,15 +297,25 @@ void Terminal::TypeToRemote(ULONG flags, USHORT ch, USHORT vk) {
 }
 
 void Terminal::SendTyped(std::string_view bytes) {
-  if (!line_open_ || bytes.empty()) return;
+  if (!line_open() || bytes.empty()) return;
   std::string out;
   output_map_.Apply(bytes, &out);
-  if (!out.empty()) line_.Write(std::as_bytes(std::span(out.data(), out.size())));
+  WriteToLine(out);
   if (!local_echo_) return;
   std::string echo;
   echo_map_.Apply(bytes, &echo);
   screen_->Write(echo.data(), echo.size());
   tty_.Invalidate();
+}
+
+void Terminal::WriteToLine(std::string_view bytes) {
+  if (!line_open() || bytes.empty()) return;
+  LineIo io = line()->Write(std::as_bytes(std::span(bytes.data(), bytes.size())), kTypedStallMs);
+  if (io.ended()) return LineLost(line()->Explain(io));
+  if (io.status == LineStatus::kTimedOut)
+    Status(
+        "the line takes nothing (flow control held?): " + std::to_string(bytes.size() - io.count) +
+        " of " + std::to_string(bytes.size()) + " bytes not sent");
 }
 
 }  // namespace mirravane

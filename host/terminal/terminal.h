@@ -1,11 +1,11 @@
 // terminal.h - the interactive terminal's parts, held together by one object per run.
 //
 // One thread runs everything: a poll over the line and the terminal, the line's bytes through
-// the session log, the automatic-upload matcher, the hex dump and the input map into the
-// remote screen (which keeps the scrollback), the window system's input and messages, and a
-// paced redraw. The work is split by job: terminal.cpp the loop, the line and the keys;
-// terminal_commands.cpp the command table and what each command does; terminal_paint.cpp what
-// is drawn under the windows (the screen, the views, the help, the status line).
+// the log, the upload sequences' matchers, the hex dump and the input map into the remote screen,
+// the window system, the line's control and reconnect, and a paced redraw. By job: terminal.cpp
+// the loop and the keys; terminal_commands.cpp the command table and the plug-ins' commands;
+// terminal_line.cpp the line's control and reconnect; terminal_log.cpp the session log;
+// terminal_paint.cpp what is drawn under the windows.
 #pragma once
 
 #include <chrono>
@@ -21,26 +21,43 @@
 #include <tty_text.h>
 
 #include "batch/commands.h"
-#include "session/auto_upload.h"
+#include "log/session_log.h"
 #include "terminal/char_maps.h"
 #include "terminal/help_window.h"
 #include "terminal/hex_dump.h"
 #include "terminal/key_commands.h"
+#include "terminal/line_control.h"
+#include "terminal/line_keeper.h"
 #include "terminal/remote_screen.h"
 #include "terminal/scroll_view.h"
 #include "terminal/status_line.h"
+#include "terminal/terminal_plugins.h"
 
 namespace mirravane {
 
-class Line;
-
 class Terminal {
  public:
-  Terminal(HostContext& host, os2::tty::TtyBackend& tty, Line& line, int escape);
+  // line is open and stays the caller's: a reconnect puts the new line there. choice is how
+  // it was opened, for opening it again.
+  Terminal(HostContext& host, os2::tty::TtyBackend& tty, std::unique_ptr<Line>& line,
+           const LineChoice& choice, int escape);
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   CommandResult Run();
+
+  // The commands behind the escape key, in the order the hint and the help show them: the key,
+  // the hint's word (none: the plug-in's custom button names it), the help's line, the hint's
+  // rank, whether it works while a dialog has the keyboard, and what it does.
+  struct CommandSpec {
+    char key;
+    const char* hint;
+    const char* help;
+    int rank;
+    bool in_dialog;
+    void (Terminal::*run)();
+  };
+  static std::span<const CommandSpec> Commands();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -48,6 +65,7 @@ class Terminal {
   // --- terminal.cpp: the loop, the line, the keys.
   bool TakeOptions(std::string* error);
   void Install();
+  int PollTimeoutMs() const;
   void ReadLine();
   // Bytes that arrived (read here or handed over by the session): the hex dump gets them as
   // they are, the screen after the input map.
@@ -60,17 +78,23 @@ class Terminal {
   // What the keyboard encoder produced for one key: the output map, then the line; the echo
   // map, then the screen, when local echo is on.
   void SendTyped(std::string_view bytes);
+  // Bytes for the line as they are (typed and mapped, or a terminal's answer).
+  void WriteToLine(std::string_view bytes);
   bool InDialog() const;
+  Line* line() const { return keeper_.line(); }
+  bool line_open() const { return keeper_.state() == LineKeeper::State::kOpen; }
 
-  // --- terminal_commands.cpp: the commands.
+  // --- terminal_commands.cpp: the command table and the plug-ins' commands.
   void AddCommands();
   std::vector<HelpSection> HelpSections() const;
   void SendFile();
-  void Upload(bool automatic);
+  // An upload with plug-in index (the current one unless the remote's sequence named another).
+  void Upload(bool automatic, std::size_t index);
   void Options();
   void Custom();
   void Receive();
   void Info();
+  void ChooseProtocol();
   void ToggleEcho();
   void ToggleHex();
   void ScrollbackView();
@@ -83,6 +107,34 @@ class Terminal {
   // A message box, its lines fitted to the screen's width.
   void Message(const std::string& text);
   int MessageWidth() const;
+  // Back from a window: the keyboard to the frame, the screen redrawn.
+  void BackFromWindow();
+  PIP_PLUG& CurrentPlug() const { return plugins_.Current().plug(); }
+
+  // --- terminal_line.cpp: the line's control, its settings, its loss and return.
+  void SendBreak();
+  void ToggleDtr();
+  void ToggleRts();
+  void PulseDtr();
+  void LineSettingsDialog();
+  // Why a control key does nothing now ("" when the line is open).
+  std::string NoLine() const;
+  // The line ended (read, write, upload); why names it.
+  void LineLost(const std::string& why);
+  // While waiting: the device back? Then everything the line had is put on it again.
+  void TryReconnect(Clock::time_point now);
+  // The pulse's end and the modem lines, once per pass.
+  void ServeLineControl(Clock::time_point now);
+  // exec: lines learn the screen's size.
+  void TellWindowSize();
+  std::vector<StatusPart> LineStatus() const;
+
+  // --- terminal_log.cpp: the session log.
+  void ToggleLog();
+  void LogReceived(std::span<const std::uint8_t> bytes);
+  // Writes out what waits once a second, and says so once when the log failed.
+  void ServeLog();
+  void CheckLog();
 
   // --- terminal_paint.cpp: what lies under the windows.
   void Paint(os2::tty::Canvas& canvas);
@@ -101,31 +153,34 @@ class Terminal {
 
   HostContext& host_;
   os2::tty::TtyBackend& tty_;
-  Line& line_;
+  LineKeeper keeper_;
+  LineControl control_;
+  TerminalPlugins plugins_;
   EscapeKeys escape_;
   CommandTable commands_;
   std::unique_ptr<RemoteScreen> screen_;
   HexDump hex_;
-  TriggerMatcher trigger_;
-  std::string trigger_text_;
   CharMapper input_map_;
   CharMapper output_map_, echo_map_;  // reset for each key: a key's bytes are a unit
+  CharMap output_named_;              // the output map as the user named it (for Info)
   bool local_echo_ = false;
   bool hex_view_ = false;
   ScrollView view_;
   HelpWindow help_;
   os2::tty::Utf8Collector utf8_;
-  std::string plugin_name_, button_;
+
+  SessionLog own_log_;  // the log when --log gave none
+  SessionLog* log_;     // the one in use: --log's, else own_log_
+  std::string log_name_;
+  bool log_failure_shown_ = false;
 
   std::vector<StatusPart> message_;
   Clock::time_point message_until_{};
   std::optional<Clock::time_point> upload_start_;
 
-  bool typing_ = false;  // the keyboard encoder is encoding a typed key
-  bool pending_upload_ = false;
+  bool typing_ = false;                        // the keyboard encoder is encoding a typed key
+  std::optional<std::size_t> pending_upload_;  // the plug-in whose sequence came
   bool uploading_ = false;
-  bool line_open_ = true;
-  std::string line_ended_;  // why the line closed
   bool quit_ = false;
 };
 

@@ -1,36 +1,81 @@
-// terminal_commands.cpp - the command table and what each command does.
+// terminal_commands.cpp - the command table and the plug-ins' commands.
 //
-// AddCommands is the one place a command is added: its key, its word for the status line's
-// hint, its line in the help and its action. Commands that open a window run from the loop
-// (the frame's key handler); only those marked in_dialog run while a dialog has the keyboard,
-// since they open nothing (quit cancels the windows and ends the loop once they are gone).
+// Commands() is the one place a command is added: its key, its word for the status line's
+// hint, its line in the help and its action; AddCommands makes the key loop's table from it
+// (again after a protocol switch, since the custom button's name is the plug-in's). Commands
+// that open a window run from the loop (the frame's key handler); only those marked in_dialog
+// run while a dialog has the keyboard, since they open nothing (quit cancels the windows and
+// ends the loop once they are gone).
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 
+#include "batch/setup_check.h"
 #include "line/line.h"
+#include "plugins/plugin_choice.h"
+#include "session/printable.h"
+#include "session/upload_outcome.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_dialogs.h"
 #include "terminal/upload_status.h"
 
 namespace mirravane {
+namespace {
+
+constexpr int kOutcomeSeconds = 10;
+
+// An upload's outcome as status parts: the file's name in it, when it is there, as a path that
+// shortens in the middle, the words around it whole.
+std::vector<StatusPart> OutcomeParts(const std::string& message, const std::string& name) {
+  std::size_t at = name.empty() ? std::string::npos : message.find(name);
+  if (at == std::string::npos) return {{message, 0, false, ""}};
+  std::vector<StatusPart> parts;
+  if (at > 0) parts.push_back({message.substr(0, at), 0, false, ""});
+  parts.push_back(PathPart(name, 0, ""));
+  if (at + name.size() < message.size())
+    parts.push_back({message.substr(at + name.size()), 0, false, ""});
+  return parts;
+}
+
+std::string Characters(std::uint64_t n) {
+  return std::to_string(n) + (n == 1 ? " character" : " characters");
+}
+
+}  // namespace
+
+std::span<const Terminal::CommandSpec> Terminal::Commands() {
+  static constexpr CommandSpec kCommands[] = {
+      {'s', "send", "send a file", 1, false, &Terminal::SendFile},
+      {'o', "options", "the plug-in's options", 1, false, &Terminal::Options},
+      {'h', nullptr, "the plug-in's own button", 3, false, &Terminal::Custom},
+      {'r', "receive", "receive a file", 3, false, &Terminal::Receive},
+      {'p', "protocol", "choose the protocol", 2, false, &Terminal::ChooseProtocol},
+      {'i', "info", "plug-in and line information", 3, false, &Terminal::Info},
+      {'e', "echo", "local echo on, off", 2, true, &Terminal::ToggleEcho},
+      {'x', "hex", "hex view on, off", 2, true, &Terminal::ToggleHex},
+      {'l', "log", "session log on, off", 2, false, &Terminal::ToggleLog},
+      {'[', "scroll", "scroll back (or Shift-PgUp)", 3, false, &Terminal::ScrollbackView},
+      {'b', "break", "send a break", 3, false, &Terminal::SendBreak},
+      {'d', "DTR", "DTR on, off", 3, false, &Terminal::ToggleDtr},
+      {'t', "RTS", "RTS on, off", 3, false, &Terminal::ToggleRts},
+      {'k', "reset", "pulse DTR (resets boards)", 3, false, &Terminal::PulseDtr},
+      {'c', "speed", "the line's speed and framing", 3, false, &Terminal::LineSettingsDialog},
+      {'?', "help", "this help", 0, false, &Terminal::OpenHelp},
+      {'q', "quit", "quit, also from a dialog", 0, true, &Terminal::Quit},
+  };
+  return kCommands;
+}
 
 void Terminal::AddCommands() {
-  auto add = [this](char key, std::string hint, std::string help, int rank, bool in_dialog,
-                    void (Terminal::*action)()) {
-    commands_.Add({key, std::move(hint), std::move(help), rank, in_dialog,
-                   [this, action] { (this->*action)(); }});
-  };
-  std::string button = button_.empty() ? "custom" : button_;
-  add('s', "send", "send a file", 1, false, &Terminal::SendFile);
-  add('o', "options", "the plug-in's options", 1, false, &Terminal::Options);
-  add('h', button, "the plug-in's " + button + " button", 3, false, &Terminal::Custom);
-  add('r', "receive", "receive a file", 3, false, &Terminal::Receive);
-  add('i', "info", "plug-in and line information", 3, false, &Terminal::Info);
-  add('e', "echo", "local echo on, off", 2, true, &Terminal::ToggleEcho);
-  add('x', "hex", "hex view on, off", 2, true, &Terminal::ToggleHex);
-  add('[', "scroll", "scroll back (or Shift-PgUp)", 2, false, &Terminal::ScrollbackView);
-  add('?', "help", "this help", 0, false, &Terminal::OpenHelp);
-  add('q', "quit", "quit, also from a dialog", 0, true, &Terminal::Quit);
+  std::string button =
+      FieldText(CurrentPlug().PlugCustomButton, sizeof CurrentPlug().PlugCustomButton);
+  if (button.empty()) button = "custom";
+  for (const CommandSpec& c : Commands()) {
+    std::string hint = c.hint != nullptr ? c.hint : button;
+    std::string help = c.hint != nullptr ? c.help : "the plug-in's " + button + " button";
+    commands_.Add({c.key, std::move(hint), std::move(help), c.rank, c.in_dialog,
+                   [this, run = c.run] { (this->*run)(); }});
+  }
 }
 
 std::vector<HelpSection> Terminal::HelpSections() const {
@@ -61,94 +106,125 @@ std::vector<HelpSection> Terminal::HelpSections() const {
   return {commands, views, dialogs, files};
 }
 
-void Terminal::SendFile() { Upload(false); }
+void Terminal::SendFile() { Upload(false, plugins_.current()); }
 
-void Terminal::Upload(bool automatic) {
-  if (!line_open_) return Status("the line is closed; nothing can be sent");
+void Terminal::Upload(bool automatic, std::size_t index) {
+  if (!line_open()) return Status(NoLine() + "; nothing can be sent");
+  Plugin& plugin = plugins_.at(index);
+  if (!plugins_.Start(index))
+    return Status("the " + plugin.protocol_name() + " plug-in could not create its settings");
   view_.Leave();
   help_.Close();
   message_.clear();  // the dialog's keys and the upload's count take the status line
   Session& session = host_.session;
   session.ResetTransfer();
   PIP_SOCKET& pps = session.socket();
-  PIP_PLUG& ppp = host_.plugin.plug();
+  PIP_PLUG& ppp = plugin.plug();
+  const std::uint64_t dropped_before = line()->DroppedBytes();
   uploading_ = true;
   upload_start_.reset();
   LONG rc = ppp.pipSend(&pps, &ppp, nullptr, nullptr);
   uploading_ = false;
   upload_start_.reset();
   session.DrainToScreen(0);
-  // What came while the dialog was open is on the screen now; only the sequence seen in what
+  // What came while the dialog was open is on the screen now; only a sequence seen in what
   // arrives from here on starts another upload.
-  trigger_ = TriggerMatcher(trigger_text_);
-  std::string name = LinuxName(session.opened_name());
-  std::string sent = std::to_string(session.bytes_sent()) + " bytes";
-  if (rc != 0) {
-    if (session.open_error() != 0)
-      Status({{"cannot open", 0, false, ""},
-              PathPart(name, 0, " "),
-              {std::strerror(session.open_error()), 0, false, ": "}});
-    else if (session.opened_name().empty())
-      Status(automatic ? "no file sent (the remote asked for one)" : "no file sent");
-    else
-      Status("the plug-in refused the upload");
-  } else if (session.line_failed()) {
-    line_open_ = false;
-    line_ended_ = "line failed after " + sent + ": " + session.line_error();
-  } else if (!session.stream().at_end) {
-    Status("upload cancelled after " + sent);
+  plugins_.ResetMatchers();
+  plugins_.EndOthers();
+  if (session.line_failed()) LineLost(session.line_error());  // the outcome below names it
+
+  const std::string name = LinuxName(session.opened_name());
+  const bool nothing_opened = session.opened_name().empty() && session.open_error() == 0 &&
+                              !session.line_failed() && session.plugin_error().empty();
+  if (rc != 0 && nothing_opened) {
+    Status(automatic ? "no file sent (the remote asked for one)" : "no file sent");
   } else {
-    Status({{"sent " + sent + " of", 0, false, ""}, PathPart(name, 0, " ")});
+    UploadOutcome outcome = DescribeUpload(session, rc, name);
+    // The line counts what it dropped since it opened; this upload's share is what is new.
+    const std::uint64_t dropped = session.line() != nullptr ? session.line()->DroppedBytes() : 0;
+    if (outcome.message.starts_with("the device dropped ")) {
+      outcome.message = "sent " + CountBytes(session.bytes_sent()) + " of " + Printable(name);
+      if (dropped > dropped_before)
+        outcome.message += "; the device dropped " + Characters(dropped - dropped_before);
+    }
+    Status(OutcomeParts(outcome.message, Printable(name)), kOutcomeSeconds);
   }
-  host_.windows.Focus();
-  tty_.Invalidate();
+  BackFromWindow();
 }
 
 void Terminal::Options() {
   message_.clear();
-  PIP_PLUG& ppp = host_.plugin.plug();
-  ppp.pipSetup(&host_.session.socket(), &ppp);
-  host_.windows.Focus();
-  tty_.Invalidate();
+  SetupResult setup = RunPluginSetup(host_.session.socket(), CurrentPlug());
+  BackFromWindow();
+  if (!setup.not_stored.empty()) Message(setup.not_stored);
 }
 
 void Terminal::Custom() {
   message_.clear();
-  PIP_PLUG& ppp = host_.plugin.plug();
+  PIP_PLUG& ppp = CurrentPlug();
   ppp.pipCustom(&host_.session.socket(), &ppp);
-  host_.windows.Focus();
-  tty_.Invalidate();
+  BackFromWindow();
 }
 
 void Terminal::Receive() {
   message_.clear();
-  PIP_PLUG& ppp = host_.plugin.plug();
+  PIP_PLUG& ppp = CurrentPlug();
   if (ppp.pipReceive(&host_.session.socket(), &ppp, nullptr, nullptr) != 0)
-    Message("The " + plugin_name_ + " plug-in only sends files; it cannot receive them.");
-  host_.windows.Focus();
-  tty_.Invalidate();
+    Message("The " + plugins_.Current().protocol_name() +
+            " plug-in only sends files; it cannot receive them.");
+  BackFromWindow();
+}
+
+void Terminal::ChooseProtocol() {
+  message_.clear();
+  std::vector<ProtocolRow> rows;
+  for (std::size_t i = 0; i < plugins_.size(); ++i)
+    rows.push_back({plugins_.at(i).protocol_name(), plugins_.at(i).description()});
+  std::string error;
+  std::optional<std::size_t> chosen =
+      AskProtocol(host_.windows.frame(), rows, plugins_.current(), &error);
+  BackFromWindow();
+  if (!chosen) {
+    if (!error.empty()) Status(error);
+    return;
+  }
+  Plugin& plugin = plugins_.at(*chosen);
+  if (*chosen != plugins_.current()) {
+    if (!plugins_.Switch(*chosen, &error)) return Status(error);
+    AddCommands();  // the custom button is the new plug-in's
+  }
+  if (!StorePluginChoice(plugin.module_name(), &error))
+    return Message("The protocol is " + plugin.protocol_name() +
+                   " for now, but the choice was not kept for the next run: " + error);
+  Status("protocol: " + plugin.protocol_name() + ", kept for the next run");
 }
 
 void Terminal::Info() {
   message_.clear();
-  PIP_PLUG& ppp = host_.plugin.plug();
+  Plugin& plugin = plugins_.Current();
+  PIP_PLUG& ppp = plugin.plug();
   const Scrollback& kept = screen_->scrollback();
   int width = MessageWidth();
   auto path = [&](const std::string& label, const std::string& name) {
     return label + ShortenMiddle(name, width - static_cast<int>(label.size()), true);
   };
   auto maps = [](const CharMap& m) { return m.empty() ? std::string("none") : CharMapText(m); };
+  std::string line_text = line() != nullptr ? line()->Description()
+                          : keeper_.state() == LineKeeper::State::kWaiting
+                              ? "waiting for " + keeper_.path()
+                              : "closed";
   std::ostringstream text;
-  text << plugin_name_ << ": " << FieldText(ppp.PlugDescription, sizeof ppp.PlugDescription) << "\n"
-       << path("Line: ", line_.Description()) << "\n"
-       << path("Plug-in: ", host_.plugin.file()) << "\nScrollback: " << kept.size() << " of "
-       << kept.capacity() << " lines kept"
+  text << "Protocol: " << plugin.protocol_name() << " ("
+       << FieldText(ppp.PlugDescription, sizeof ppp.PlugDescription) << ")\n"
+       << path("Line: ", line_text) << "\n"
+       << path("Plug-in: ", plugin.file()) << "\n"
+       << path("Log: ", log_->is_open() ? log_->path() : "off") << "\nScrollback: " << kept.size()
+       << " of " << kept.capacity() << " lines kept"
        << "\nLocal echo: " << (local_echo_ ? "on" : "off") << "\nMaps: in "
-       << maps(input_map_.map()) << ", out " << maps(output_map_.map()) << ", echo "
+       << maps(input_map_.map()) << ", out " << maps(output_named_) << ", echo "
        << maps(echo_map_.map());
   Message(text.str());
-  host_.windows.Focus();
-  tty_.Invalidate();
+  BackFromWindow();
 }
 
 void Terminal::ToggleEcho() {
@@ -195,6 +271,11 @@ void Terminal::CancelWindows() {
   }
 }
 
+void Terminal::BackFromWindow() {
+  host_.windows.Focus();
+  tty_.Invalidate();
+}
+
 int Terminal::MessageWidth() const {
   // A message box takes the screen's width less its border and margins.
   return std::max(20, screen_->cols() - 4);
@@ -216,6 +297,7 @@ void Terminal::Message(const std::string& text) {
     at = end + 1;
   }
   host_.session.services().info_message(fitted.c_str());
+  BackFromWindow();
 }
 
 }  // namespace mirravane

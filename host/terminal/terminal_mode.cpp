@@ -21,9 +21,9 @@ int ParseEscapeKey(const std::string& name) {
   return letter - 'a' + 1;
 }
 
-CommandResult RunTerminal(HostContext& host, os2::tty::TtyBackend& tty, Line& line,
-                          int escape_key) {
-  Terminal terminal(host, tty, line, escape_key);
+CommandResult RunTerminal(HostContext& host, os2::tty::TtyBackend& tty, std::unique_ptr<Line>& line,
+                          const LineChoice& choice, int escape_key) {
+  Terminal terminal(host, tty, line, choice, escape_key);
   return terminal.Run();
 }
 

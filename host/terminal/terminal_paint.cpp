@@ -5,7 +5,7 @@
 // upload's count on the status line is read together with the transfer window's. The status
 // line says one thing, the first that applies: the command keys after the escape key, a
 // message of the last seconds, the upload, the keys of the dialog that has the keyboard, the
-// help's or the view's place, else the line and the terminal's modes.
+// help's or the view's place, else the line (or the device it waits for) and the modes.
 #include <algorithm>
 
 #include "line/line.h"
@@ -132,12 +132,12 @@ std::vector<StatusPart> Terminal::StatusParts() const {
 
 std::vector<StatusPart> Terminal::NormalStatus() const {
   std::string escape = EscapeKeyName(escape_.escape());
-  if (!line_open_) return {{line_ended_, 0, false, ""}, {escape + " q quits", 0, false, ". "}};
-  std::vector<StatusPart> parts;
-  parts.push_back(PathPart(line_.Description(), 0, ""));
+  std::vector<StatusPart> parts = LineStatus();
+  if (!line_open()) return parts;
   if (local_echo_) parts.push_back({"echo", 1, false, " | "});
   if (hex_view_) parts.push_back({"hex view", 1, false, " | "});
-  parts.push_back({plugin_name_, 3, false, " | "});
+  if (log_->is_open()) parts.push_back(PathPart("log: " + log_->path(), 1, " | "));
+  parts.push_back({plugins_.Current().protocol_name(), 3, false, " | "});
   parts.push_back({escape + " ? help", 1, false, " | "});
   return parts;
 }

@@ -67,6 +67,24 @@ TEST(CharMaps, ResetForgetsTheCrOfTheLastKey) {
   EXPECT_EQ(out, "\r\n\n");
 }
 
+// Typed, crlf is a CR that goes out as CR LF (Enter as CR LF); picocom's crlf (CR as LF) is
+// kept for what arrives and the echo. The other rules are the same both ways.
+TEST(CharMaps, CrlfOfTheOutputMapSendsCrLf) {
+  struct Case {
+    const char* maps;
+    std::string typed, sent;
+  } cases[] = {
+      {"crlf", "a\r", "a\r\n"},   {"crlf,delbs", "a\r\x7f", "a\r\n\x08"},
+      {"crcrlf", "a\r", "a\r\n"}, {"lfcr", "a\n", "a\r"},
+      {"", "a\r", "a\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maps);
+    EXPECT_EQ(Apply(AsOutputMap(Map(c.maps)), c.typed), c.sent);
+  }
+  EXPECT_EQ(Apply(Map("crlf"), "a\r"), "a\n") << "arriving, crlf is CR to LF";
+}
+
 TEST(CharMaps, NamesAreCheckedAndWrittenBack) {
   CharMap map;
   std::string error;

@@ -18,10 +18,10 @@ struct Size {
 };
 
 constexpr Size kSizes[] = {
-    {80, 24, "Ctrl-A: s send  o options  h Hello  e echo  x hex  [ scroll  ? help  q quit",
+    {80, 24, "Ctrl-A: s send  o options  p protocol  e echo  x hex  l log  ? help  q quit",
      "arrows move  Enter opens  Backspace goes up  Tab Shift-Tab fields  Esc cancels",
      "Tab Shift-Tab move  Space toggles/presses  Enter presses button  Esc cancels"},
-    {60, 20, "Ctrl-A: s send  o options  e echo  x hex  ? help  q quit",
+    {60, 20, "Ctrl-A: s send  o options  p protocol  ? help  q quit",
      "arrows move  Enter opens  Backspace goes up  Esc cancels",
      "Tab Shift-Tab move  Enter presses button  Esc cancels"},
 };
@@ -41,6 +41,13 @@ TEST_F(TerminalTest, TheHelpWindowListsEveryKeyAndFits) {
                            "the plug-in's options",
                            "the plug-in's Hello button",
                            "receive a file",
+                           "choose the protocol",
+                           "session log on, off",
+                           "send a break",
+                           "DTR on, off",
+                           "RTS on, off",
+                           "pulse DTR (resets boards)",
+                           "the line's speed and framing",
                            "plug-in and line information",
                            "local echo on, off",
                            "hex view on, off",

@@ -89,6 +89,7 @@ TEST_F(TerminalTest, HexViewShowsWhatArrivesAndTheScreenKeepsUpMeanwhile) {
 }
 
 // What the remote gets for Enter and Backspace: each key is written to the file as it came.
+// For what is typed crlf means a CR goes out as CR LF, as crcrlf does.
 TEST_F(TerminalTest, EnterAndBackspaceAsTheOutputMapSays) {
   struct Case {
     const char* omap;
@@ -96,7 +97,7 @@ TEST_F(TerminalTest, EnterAndBackspaceAsTheOutputMapSays) {
   } cases[] = {
       {"", "a\r\x7f"},
       {"--omap crcrlf", "a\r\n\x7f"},
-      {"--omap crlf", "a\n\x7f"},
+      {"--omap crlf", "a\r\n\x7f"},
       {"--omap crcrlf,delbs", "a\r\n\x08"},
   };
   for (const Case& c : cases) {

@@ -30,10 +30,11 @@ class TerminalTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // The program in the pane, then the terminal's state once it has quit.
+  // The program in the pane, then the terminal's state once it has quit. Its profile and the
+  // lock files of devices it opens are the test's.
   std::string Command(const std::string& args) {
-    return "cd " + dir_ + " && USER_INI=" + dir_ + "/user.ini " + MIRRAVANE_BIN_DIR +
-           "/mirravane " + args +
+    return "cd " + dir_ + " && USER_INI=" + dir_ + "/user.ini MIRRAVANE_LOCK_DIR=" + dir_ + " " +
+           MIRRAVANE_BIN_DIR + "/mirravane " + args +
            "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon";
   }
   // An executable script in the folder; returns its path.

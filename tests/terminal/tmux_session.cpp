@@ -52,6 +52,10 @@ void TmuxSession::Literal(const std::string& text) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 
+void TmuxSession::Resize(int cols, int rows) {
+  Tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
 std::string TmuxSession::Screen() const { return Tmux("capture-pane -p"); }
 
 std::string TmuxSession::ScreenWithHistory() const { return Tmux("capture-pane -p -S -500"); }

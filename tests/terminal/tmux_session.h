@@ -18,6 +18,8 @@ class TmuxSession {
   // send-keys with tmux's key names ("C-a", "Tab", "BTab", "Enter", "Escape") or literal text.
   void Keys(const std::vector<std::string>& keys);
   void Literal(const std::string& text);
+  // Makes the terminal cols x rows, as a person dragging its window would.
+  void Resize(int cols, int rows);
   std::string Screen() const;
   // The screen with the lines scrolled off above it (what a shell printed after the program).
   std::string ScreenWithHistory() const;
