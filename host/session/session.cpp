@@ -242,14 +242,17 @@ bool Session::Flush() {
 }
 
 bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
-  const bool had_window = TransferWindowOpen();
+  // Whether the transfer window was open when the line first took nothing: only then can it
+  // have closed under the wait, so the usual write, which the line takes at once, looks at no
+  // window at all.
+  int had_window = -1;  // -1: not looked at yet
   std::int64_t progress_ns = NowNs();
   int idle_rounds = 0;  // rounds in a row in which the line said it was writable, took nothing
   while (!bytes.empty()) {
     if (line_failed()) return false;
     // A cancel, or the transfer window closed by the person, while the line takes nothing:
     // what it has not taken is dropped, and the plug-in stops at its next window check.
-    if (cancel_requested_ || (had_window && !TransferWindowOpen())) {
+    if (cancel_requested_ || (had_window == 1 && !TransferWindowOpen())) {
       if (cancel_requested_ && !cancelled_) {
         cancelled_ = true;
         CloseTransferWindows(false);
@@ -271,6 +274,7 @@ bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
       FailLine(line_->Explain(io));
       return false;
     }
+    if (had_window < 0) had_window = TransferWindowOpen() ? 1 : 0;
     // The line takes nothing. Keep reading so the remote side is never blocked by us; when our
     // buffer has been full for the stall time (or the line keeps saying it is writable and takes
     // nothing, as the simulated device does), its oldest bytes go to the screen rather than
