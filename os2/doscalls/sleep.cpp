@@ -2,11 +2,12 @@
 //
 // The wait never ends before its deadline on the monotonic clock, and a signal that interrupts
 // it resumes for the rest of the time. The thread's timer slack is lowered to 1 ns, and it
-// sleeps in the kernel until the deadline less a margin: a low quantile of the wake-up lateness
-// it has seen in its last pauses. Most wake-ups then come just after the deadline and need no
-// waiting awake; the few that come early wait out the last microseconds awake. This keeps the
-// pause within some 10 us of exact at the cost of one kernel sleep, where sleeping to the
-// deadline itself would add the whole wake-up latency (30-60 us on a virtual machine).
+// sleeps in the kernel until the deadline less a margin: the median of the wake-up lateness
+// it has seen in its last pauses. Half the wake-ups then come just after the deadline and need
+// no waiting awake; the others come a little early and wait out the last microseconds awake.
+// This keeps the pause within some 10 us of exact at about the cost of one kernel sleep, where
+// sleeping to the deadline itself would add the whole wake-up latency (30-60 us on a virtual
+// machine) and waking well before it to spin the rest costs 15-20 us of CPU per pause.
 // 0 ms gives up the time slice, at most every 50 us (a slice is milliseconds long, and the
 // system call itself would otherwise dominate a loop of DosSleep(0)). A hook set by a test
 // replaces the wait.
@@ -38,10 +39,12 @@ using Nanos = std::int64_t;
 constexpr Nanos kYieldInterval = 50'000;
 constexpr Nanos kInitialMargin = 20'000;
 constexpr Nanos kMaxMargin = 200'000;  // never wait awake longer than this
-// The margin is the lateness that a fifth of the last kSamples wake-ups (all of them while
-// there are fewer) stayed under: about one wake-up in five comes early and waits awake.
+// The margin is the median lateness of the last kSamples wake-ups (of all of them while there
+// are fewer): one wake-up in two comes early and waits awake, a few microseconds on average,
+// and the other ends as close after the deadline. A lower quantile saves those microseconds
+// of CPU but ends each pause later on average (12-14 us instead of 6-8 on a virtual machine).
 constexpr std::size_t kSamples = 32;
-constexpr std::size_t kQuantile = kSamples / 5;
+constexpr std::size_t kQuantile = kSamples / 2;
 
 Nanos Now() {
   timespec t;
