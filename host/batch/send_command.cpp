@@ -27,8 +27,10 @@
 namespace mirravane {
 namespace {
 
-// The quiet gap after which the echo of an upload is taken to be complete.
-constexpr int kEchoQuietMs = 50;
+// The quiet gap after which the echo of an upload is taken to be complete: past a USB serial
+// adapter's 16 ms latency timer; a remote that answers more slowly earns more (the session
+// measures it).
+constexpr int kEchoQuietMs = 20;
 
 void Say(HostContext& host, const std::string& text) {
   if (host.output != nullptr)

@@ -1,8 +1,10 @@
 // plugin_set.cpp - discovery, introduction and choice of the host's plug-ins.
 //
-// Each candidate file is tried once, by its identity (device and inode), so a symlink or a
-// second --pip to one file costs nothing. What fails is recorded, never thrown: the listing
-// shows it, and only a plug-in the user asked for by name or path makes its failure theirs.
+// Load only lists the candidate files; they are tried one at a time, in order, when a question
+// needs one more (a choice by name stops at the first that answers to it). Each candidate file
+// is tried once, by its identity (device and inode), so a symlink or a second --pip to one
+// file costs nothing. What fails is recorded, never thrown: the listing shows it, and only a
+// plug-in the user asked for by name or path makes its failure theirs.
 #include "plugins/plugin_set.h"
 
 #include <sys/stat.h>
@@ -35,14 +37,15 @@ std::string Hex(long value) {
 
 void PluginSet::Load(const std::vector<std::string>& pip, const std::string& folder,
                      PIP_SOCKET& socket) {
+  intro_socket_ = socket;
   for (const std::string& entry : pip)
-    if (entry.find('/') != std::string::npos) Add(entry, socket);
+    if (entry.find('/') != std::string::npos) steps_.push_back({entry, ""});
 
   folder_ = folder.empty() ? folder : std::filesystem::path(folder).lexically_normal().string();
   if (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
   if (folder_.empty() || folder_[0] != '/') {
-    problems_.push_back({folder_.empty() ? "the plug-in folder" : folder_,
-                         "the plug-in folder is not an absolute path"});
+    steps_.push_back({folder_.empty() ? "the plug-in folder" : folder_,
+                      "the plug-in folder is not an absolute path"});
     return;
   }
   std::error_code ec;
@@ -52,14 +55,29 @@ void PluginSet::Load(const std::vector<std::string>& pip, const std::string& fol
     if (it->path().extension() == ".so") files.push_back(it->path().string());
   }
   if (ec) {
-    problems_.push_back({folder_, ec.message()});
+    steps_.push_back({folder_, ec.message()});
     return;
   }
   std::sort(files.begin(), files.end());
-  for (const std::string& file : files) Add(file, socket);
+  for (std::string& file : files) steps_.push_back({std::move(file), ""});
 }
 
-void PluginSet::Add(const std::string& path, PIP_SOCKET& socket) {
+bool PluginSet::LoadNext() const {
+  if (next_step_ >= steps_.size()) return false;
+  const Step& step = steps_[next_step_++];
+  if (step.problem.empty())
+    Add(step.file);
+  else
+    problems_.push_back({step.file, step.problem});
+  return true;
+}
+
+void PluginSet::LoadAll() const {
+  while (LoadNext()) {
+  }
+}
+
+void PluginSet::Add(const std::string& path) const {
   struct stat st {};
   const bool exists = stat(path.c_str(), &st) == 0;
   if (exists) {
@@ -82,6 +100,7 @@ void PluginSet::Add(const std::string& path, PIP_SOCKET& socket) {
     if (SameName(other->module_name(), plugin->module_name()))
       return refuse("module " + plugin->module_name() + " is already loaded from " + other->file());
   PIP_PLUG& ppp = plugin->plug();
+  PIP_SOCKET socket = intro_socket_;
   if (LONG rc = ppp.pipIntro(&socket, &ppp); rc != 0)
     return refuse("refused the host's interface version " + Hex(PIP_VERSION) +
                   " (pipIntro returned " + std::to_string(rc) + ")");
@@ -97,6 +116,7 @@ bool PluginSet::Choose(const std::vector<std::string>& pip, const std::string& s
   if (!pip.empty()) {
     const std::string& asked = pip.back();
     if (asked.find('/') != std::string::npos) {
+      LoadAll();
       for (auto s = sources_.rbegin(); s != sources_.rend(); ++s) {
         if (s->given != asked) continue;
         if (s->index != kNone) return Switch(s->index);
@@ -113,7 +133,7 @@ bool PluginSet::Choose(const std::vector<std::string>& pip, const std::string& s
     }
     if (Plugin* named = Find(asked); named != nullptr) return Switch(IndexOf(*named));
     std::string have;
-    for (const auto& p : plugins_)
+    for (const auto& p : plugins())
       have += (have.empty() ? "" : ", ") + p->protocol_name() + " (" + p->module_name() + ")";
     *error = "no plug-in named '" + asked + "' (" +
              (have.empty() ? "none could be loaded" : "there are " + have) +
@@ -124,7 +144,7 @@ bool PluginSet::Choose(const std::vector<std::string>& pip, const std::string& s
     if (name.empty()) continue;
     if (Plugin* p = Find(name); p != nullptr) return Switch(IndexOf(*p));
   }
-  if (!plugins_.empty()) return Switch(0);
+  if (!plugins().empty()) return Switch(0);
   if (problems_.empty()) {
     *error = "no plug-ins in " + folder_;
   } else {
@@ -136,14 +156,20 @@ bool PluginSet::Choose(const std::vector<std::string>& pip, const std::string& s
 }
 
 bool PluginSet::Switch(std::size_t index) {
-  if (index >= plugins_.size()) return false;
+  if (index >= plugins_.size() && index >= plugins().size()) return false;
   current_ = index;
   return true;
 }
 
 Plugin* PluginSet::Find(std::string_view name) const {
+  auto answers = [&](const Plugin& p) {
+    return SameName(p.module_name(), name) || SameName(p.protocol_name(), name);
+  };
   for (const auto& p : plugins_)
-    if (SameName(p->module_name(), name) || SameName(p->protocol_name(), name)) return p.get();
+    if (answers(*p)) return p.get();
+  // The first one that answers among those not loaded yet, loading no further.
+  for (std::size_t had = plugins_.size(); LoadNext(); had = plugins_.size())
+    if (plugins_.size() > had && answers(*plugins_.back())) return plugins_.back().get();
   return nullptr;
 }
 

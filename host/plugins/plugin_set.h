@@ -9,6 +9,12 @@
 // The current plug-in is the one asked for: the last --pip (a NAME picks by module or
 // protocol name, case-insensitive; a PATH picks that file), else the choice kept in the user
 // profile (plugin_choice.h), else ASCII, else the first one found.
+//
+// Modules are loaded in that order only as far as a question needs: choosing by name stops
+// at the first module that answers to it (a batch command loads just its own plug-in), and
+// the listing (plugins(), problems()) loads the rest. The outcome is the same as loading all
+// of them at once, since each module is tried in the same order and judged only against the
+// ones before it.
 #pragma once
 
 #include <pip.h>
@@ -30,9 +36,10 @@ struct PluginProblem {
 
 class PluginSet {
  public:
-  // Finds and loads the plug-ins of pip (its entries with a '/') and of folder, and calls each
-  // one's pipIntro with socket. The plug-ins keep no pointer to the socket, so any valid one
-  // serves; pipInit comes later, on the plug-in in use.
+  // Finds the plug-ins of pip (its entries with a '/') and of folder; each is loaded and its
+  // pipIntro called with a copy of socket when a question first needs it. The plug-ins keep
+  // no pointer to the socket, so any valid one serves; pipInit comes later, on the plug-in in
+  // use.
   void Load(const std::vector<std::string>& pip, const std::string& folder, PIP_SOCKET& socket);
 
   // Makes the plug-in asked for current (see above); false with a one-line message when the
@@ -40,8 +47,15 @@ class PluginSet {
   // that is not there is passed over, since the plug-in may have been removed since.
   bool Choose(const std::vector<std::string>& pip, const std::string& stored, std::string* error);
 
-  const std::vector<std::unique_ptr<Plugin>>& plugins() const { return plugins_; }
-  const std::vector<PluginProblem>& problems() const { return problems_; }
+  // Every plug-in and every refusal, in the order they were found (all modules loaded).
+  const std::vector<std::unique_ptr<Plugin>>& plugins() const {
+    LoadAll();
+    return plugins_;
+  }
+  const std::vector<PluginProblem>& problems() const {
+    LoadAll();
+    return problems_;
+  }
   const std::string& folder() const { return folder_; }
 
   // The plug-in in use; null until Choose succeeded.
@@ -50,6 +64,7 @@ class PluginSet {
   }
   std::size_t current_index() const { return current_; }
   // Makes plugins()[index] current (the terminal's list); false when there is no such one.
+  // Indexes of plugins() are those of the whole list, whatever is loaded yet.
   // The caller ends the old one (pipCleanup) before and starts the new one (pipInit) after.
   bool Switch(std::size_t index);
 
@@ -61,18 +76,30 @@ class PluginSet {
     std::string given;  // the --pip PATH as written, or the folder's file
     std::size_t index;  // into plugins_, or npos when it went to problems_
   };
+  struct Step {
+    std::string file;     // a file to try, or what problem names
+    std::string problem;  // "": try file; else a fault of the folder, recorded in its turn
+  };
   struct Seen {
     dev_t device;
     ino_t inode;
     std::size_t source;  // into sources_: where the file was first named
   };
-  void Add(const std::string& path, PIP_SOCKET& socket);
+  void Add(const std::string& path) const;
+  // Tries the next file not yet tried; false when none is left.
+  bool LoadNext() const;
+  void LoadAll() const;
   std::size_t IndexOf(const Plugin& plugin) const;
 
-  std::vector<std::unique_ptr<Plugin>> plugins_;
-  std::vector<PluginProblem> problems_;
-  std::vector<Source> sources_;
-  std::vector<Seen> seen_;  // the files tried, by identity
+  // What has been loaded so far is a cache of what loading every file would give, so the
+  // const questions may fill it.
+  mutable std::vector<std::unique_ptr<Plugin>> plugins_;
+  mutable std::vector<PluginProblem> problems_;
+  mutable std::vector<Source> sources_;
+  mutable std::vector<Seen> seen_;     // the files tried, by identity
+  std::vector<Step> steps_;            // every file to try, in order
+  mutable std::size_t next_step_ = 0;  // steps_[next_step_] is the first not taken
+  PIP_SOCKET intro_socket_{};          // pipIntro's socket, copied from Load's
   std::string folder_;
   std::size_t current_ = static_cast<std::size_t>(-1);
 };

@@ -7,10 +7,10 @@ namespace mirravane {
 
 std::span<std::uint8_t> ReceiveBuffer::WritableSpan() {
   if (room() == 0) return {};
-  std::size_t tail = (head_ + size_) % data_.size();
+  std::size_t tail = (head_ + size_) % capacity_;
   // Not full here, so tail == head_ only when empty.
-  std::size_t contiguous = tail >= head_ ? data_.size() - tail : head_ - tail;
-  return {data_.data() + tail, std::min(contiguous, room())};
+  std::size_t contiguous = tail >= head_ ? capacity_ - tail : head_ - tail;
+  return {data_.get() + tail, std::min(contiguous, room())};
 }
 
 void ReceiveBuffer::Commit(std::size_t n) { size_ += std::min(n, room()); }
@@ -29,7 +29,7 @@ void ReceiveBuffer::Push(std::span<const std::uint8_t> bytes) {
 int ReceiveBuffer::Pop() {
   if (size_ == 0) return -1;
   int b = data_[head_];
-  head_ = (head_ + 1) % data_.size();
+  head_ = (head_ + 1) % capacity_;
   --size_;
   return b;
 }

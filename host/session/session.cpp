@@ -33,6 +33,9 @@ constexpr std::size_t kBatchBytes = 4096;
 constexpr std::int64_t kServeNs = 50'000'000;
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr std::size_t kMaxWakeFds = 8;
+// The longest quiet gap a slow answer earns the drain (a banner printed long after the last
+// byte is no answer to it).
+constexpr std::int64_t kAnswerGapCapMs = 500;
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -196,9 +199,17 @@ void Session::FillFromLine() {
       return;
     }
     if (io.count == 0) return;
+    NoteArrival();
     if (services_.received) services_.received(space.first(io.count));
     rx_.Commit(io.count);
   }
+}
+
+void Session::NoteArrival() {
+  last_arrival_ns_ = NowNs();
+  if (unanswered_since_ns_ == 0) return;
+  answer_ns_ = std::max(answer_ns_, last_arrival_ns_ - unanswered_since_ns_);
+  unanswered_since_ns_ = 0;
 }
 
 void Session::CoreLoop() {
@@ -242,14 +253,17 @@ bool Session::Flush() {
 }
 
 bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
-  const bool had_window = TransferWindowOpen();
+  // Whether the transfer window was open when the line first took nothing: only then can it
+  // have closed under the wait, so the usual write, which the line takes at once, looks at no
+  // window at all.
+  int had_window = -1;  // -1: not looked at yet
   std::int64_t progress_ns = NowNs();
   int idle_rounds = 0;  // rounds in a row in which the line said it was writable, took nothing
   while (!bytes.empty()) {
     if (line_failed()) return false;
     // A cancel, or the transfer window closed by the person, while the line takes nothing:
     // what it has not taken is dropped, and the plug-in stops at its next window check.
-    if (cancel_requested_ || (had_window && !TransferWindowOpen())) {
+    if (cancel_requested_ || (had_window == 1 && !TransferWindowOpen())) {
       if (cancel_requested_ && !cancelled_) {
         cancelled_ = true;
         CloseTransferWindows(false);
@@ -265,12 +279,15 @@ bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
     if (io.count > 0) {
       progress_ns = NowNs();
       idle_rounds = 0;
+      last_out_ns_ = progress_ns;
+      if (unanswered_since_ns_ == 0) unanswered_since_ns_ = progress_ns;
     }
     if (io.ok()) continue;
     if (io.status != LineStatus::kTimedOut) {
       FailLine(line_->Explain(io));
       return false;
     }
+    if (had_window < 0) had_window = TransferWindowOpen() ? 1 : 0;
     // The line takes nothing. Keep reading so the remote side is never blocked by us; when our
     // buffer has been full for the stall time (or the line keeps saying it is writable and takes
     // nothing, as the simulated device does), its oldest bytes go to the screen rather than
@@ -351,7 +368,15 @@ void Session::DrainToScreen(int quiet_ms) {
   if (line_ == nullptr || line_failed()) return;
   const std::int64_t start = NowNs();
   const std::int64_t limit = start + kDrainLimitMs * kNsPerMs;
-  std::int64_t quiet_until = start + quiet_ms * kNsPerMs;
+  // A remote that has been slow to answer gets twice its slowest answer.
+  const std::int64_t gap = std::max<std::int64_t>(
+      quiet_ms * kNsPerMs, std::min<std::int64_t>(2 * answer_ns_, kAnswerGapCapMs * kNsPerMs));
+  // Nothing can answer a byte before it went out, so the quiet gap runs from the last byte
+  // sent or received, whichever came later.
+  std::int64_t quiet_until =
+      (last_out_ns_ == 0 && last_arrival_ns_ == 0 ? start
+                                                  : std::max(last_out_ns_, last_arrival_ns_)) +
+      gap;
   while (!line_failed() && !cancel_requested_) {
     FillFromLine();
     const bool got = !rx_.empty();
@@ -363,7 +388,7 @@ void Session::DrainToScreen(int quiet_ms) {
       if (now - last_serve_ns_ >= kServeNs) Serve();
       continue;
     }
-    if (got) quiet_until = now + quiet_ms * kNsPerMs;
+    if (got) quiet_until = now + gap;
     if (now >= quiet_until) break;
     WaitSlice(POLLIN, std::min(quiet_until, limit) - now);
   }

@@ -80,7 +80,9 @@ class Session {
   bool Flush();
   // Moves everything waiting to the screen, then what the line keeps delivering: until nothing
   // came for quiet_ms (0: until nothing is there, without waiting), a cancel, or kDrainLimitMs
-  // however chatty the remote side is.
+  // however chatty the remote side is. The quiet time counts from the last byte sent or
+  // received, and is at least twice the longest the remote side took to answer a byte sent
+  // in this session (the first byte received after it), up to half a second.
   void DrainToScreen(int quiet_ms);
   static constexpr int kDrainLimitMs = 2000;
   // ioSerTimedGetChar: the next received byte as soon as it comes, or 256 when msec passed,
@@ -131,6 +133,8 @@ class Session {
   // The windows, the host's pass and a requested cancel, as CoreLoop serves them.
   void Serve();
   void ShowReceived();
+  // Something was received now: the answer to the first byte sent since the last arrival.
+  void NoteArrival();
 
   PIP_SOCKET socket_{};
   SessionServices services_;
@@ -145,10 +149,14 @@ class Session {
   std::int64_t last_serve_ns_ = 0;
   std::string line_error_;
   std::uint64_t bytes_sent_ = 0;
-  std::vector<std::uint8_t> out_;   // gathered by PutChar, not yet written
-  std::int64_t out_since_ns_ = 0;   // when the oldest gathered byte came
-  std::int64_t last_write_ns_ = 0;  // when PutChar last wrote at once
-  std::int64_t last_fill_ns_ = 0;   // when the line was last read
+  std::vector<std::uint8_t> out_;         // gathered by PutChar, not yet written
+  std::int64_t out_since_ns_ = 0;         // when the oldest gathered byte came
+  std::int64_t last_write_ns_ = 0;        // when PutChar last wrote at once
+  std::int64_t last_fill_ns_ = 0;         // when the line was last read
+  std::int64_t last_out_ns_ = 0;          // when the line last took a byte
+  std::int64_t last_arrival_ns_ = 0;      // when the line last delivered a byte
+  std::int64_t unanswered_since_ns_ = 0;  // the first byte sent since then went out (0: none)
+  std::int64_t answer_ns_ = 0;            // the longest from a byte sent to the next arrival
   StreamProgress stream_;
   bool stream_opened_ = false;
   int open_error_ = 0;

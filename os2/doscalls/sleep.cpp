@@ -1,15 +1,20 @@
 // sleep.cpp - DosSleep: the pace of an upload is this call, so it is as exact as Linux allows.
 //
 // The wait never ends before its deadline on the monotonic clock, and a signal that interrupts
-// it resumes for the rest of the time. To end it close after the deadline, the thread's timer
-// slack is lowered to 1 ns, and the thread sleeps in the kernel until a little before the
-// deadline (by the wake-up latency it has been seeing, learned as it goes) and waits out the
-// last few microseconds awake; on a virtual machine the wake-up alone adds 5% to a 1 ms pause.
+// it resumes for the rest of the time. The thread's timer slack is lowered to 1 ns, and it
+// sleeps in the kernel until the deadline less a margin: the median of the wake-up lateness
+// it has seen in its last pauses. Half the wake-ups then come just after the deadline and need
+// no waiting awake; the others come a little early and wait out the last microseconds awake.
+// This keeps the pause within some 10 us of exact at about the cost of one kernel sleep, where
+// sleeping to the deadline itself would add the whole wake-up latency (30-60 us on a virtual
+// machine) and waking well before it to spin the rest costs 15-20 us of CPU per pause.
 // 0 ms gives up the time slice, at most every 50 us (a slice is milliseconds long, and the
 // system call itself would otherwise dominate a loop of DosSleep(0)). A hook set by a test
 // replaces the wait.
 #include <os2ext.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -32,9 +37,14 @@ std::atomic<int> g_hook_slot{0};
 using Nanos = std::int64_t;
 
 constexpr Nanos kYieldInterval = 50'000;
-constexpr Nanos kInitialLatency = 60'000;
-constexpr Nanos kMaxEarly = 200'000;  // never sleep awake longer than this
-constexpr Nanos kCushion = 15'000;
+constexpr Nanos kInitialMargin = 20'000;
+constexpr Nanos kMaxMargin = 200'000;  // never wait awake longer than this
+// The margin is the median lateness of the last kSamples wake-ups (of all of them while there
+// are fewer): one wake-up in two comes early and waits awake, a few microseconds on average,
+// and the other ends as close after the deadline. A lower quantile saves those microseconds
+// of CPU but ends each pause later on average (12-14 us instead of 6-8 on a virtual machine).
+constexpr std::size_t kSamples = 32;
+constexpr std::size_t kQuantile = kSamples / 2;
 
 Nanos Now() {
   timespec t;
@@ -47,10 +57,33 @@ timespec ToTimespec(Nanos n) {
 }
 
 // A thread's first DosSleep lowers its timer slack; the state then lives as long as the thread.
-struct ThreadSleep {
+class ThreadSleep {
+ public:
   ThreadSleep() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
-  Nanos latency = kInitialLatency;  // how late the kernel wakes this thread, smoothed
+
+  // How long before a deadline to ask the kernel to wake this thread.
+  Nanos margin() const { return margin_; }
+
+  // How late the kernel woke the thread after the time it was asked for. A stall far beyond
+  // any wake-up latency (the machine was busy) says nothing about the next wake-up.
+  void NoteLateness(Nanos late) {
+    if (late < 0 || late > 4 * kMaxMargin) return;
+    late_[next_] = late;
+    next_ = (next_ + 1) % kSamples;
+    if (seen_ < kSamples) ++seen_;
+    std::array<Nanos, kSamples> sorted = late_;
+    const auto nth = sorted.begin() + seen_ * kQuantile / kSamples;
+    std::nth_element(sorted.begin(), nth, sorted.begin() + seen_);
+    margin_ = std::min(*nth, kMaxMargin);
+  }
+
   Nanos last_yield = 0;
+
+ private:
+  std::array<Nanos, kSamples> late_{};
+  std::size_t next_ = 0;
+  std::size_t seen_ = 0;
+  Nanos margin_ = kInitialMargin;
 };
 
 ThreadSleep& State() {
@@ -101,16 +134,16 @@ APIRET APIENTRY DosSleep(ULONG msec) {
     return NO_ERROR;
   }
   Nanos deadline = now + static_cast<Nanos>(msec) * 1'000'000;
-  Nanos early = state.latency + kCushion;
-  if (early > kMaxEarly) early = kMaxEarly;
-  Nanos wake = deadline - early;
+  Nanos wake = deadline - state.margin();
   if (wake > now) {
     SleepUntil(wake);
-    Nanos late = Now() - wake;
-    // Learn the wake-up latency slowly, so one long stall does not make every wait spin.
-    if (late < 4 * kMaxEarly) state.latency += (late - state.latency) / 8;
+    now = Now();
+    state.NoteLateness(now - wake);
   }
-  while (Now() < deadline) CpuRelax();
+  while (now < deadline) {
+    CpuRelax();
+    now = Now();
+  }
   return NO_ERROR;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <os2.h>
+
 #include "plugins/plugin_set.h"
 #include "session/session.h"
 
@@ -157,6 +159,27 @@ TEST_F(PluginSetTest, SwitchesBetweenThePluginsLoaded) {
   EXPECT_EQ(set.current()->module_name(), "PIPPROBE");
   EXPECT_FALSE(set.Switch(2));
   EXPECT_EQ(set.current()->module_name(), "PIPPROBE");
+}
+
+// A batch command loads its own plug-in only; the listing then finds the rest as if they had
+// all been loaded at once.
+TEST_F(PluginSetTest, AChoiceByNameLoadsNoModuleAfterTheOneChosen) {
+  FillFolder();
+  const std::string probe = fs::canonical(folder_ + "/probepip.so").string();
+  auto loaded = [](const std::string& file) {
+    HMODULE hmod = 0;
+    return DosQueryModuleHandle(file.c_str(), &hmod) == NO_ERROR;
+  };
+  PluginSet set;
+  Load(&set);
+  std::string error;
+  ASSERT_TRUE(set.Choose({}, "", &error)) << error;
+  EXPECT_EQ(set.current()->module_name(), "PIPASCII");
+  EXPECT_FALSE(loaded(probe));
+  EXPECT_EQ(Names(set), (std::vector<std::string>{"ASCII/PIPASCII", "Probe/PIPPROBE"}));
+  EXPECT_TRUE(loaded(probe));
+  EXPECT_EQ(Problems(set).size(), 4u);
+  EXPECT_EQ(set.current()->module_name(), "PIPASCII");
 }
 
 TEST_F(PluginSetTest, AFolderThatIsNotThereIsAProblemNotAFailure) {

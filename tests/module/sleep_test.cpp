@@ -25,6 +25,18 @@ TEST(DosSleep, NeverShorterThanAsked) {
   EXPECT_EQ(DosSleep(0), NO_ERROR);
 }
 
+// A run of pauses, as an upload makes them: the wake-up DosSleep aims for moves with what it
+// learns, and none of them may end early for it.
+TEST(DosSleep, NoPauseOfARunEndsEarly) {
+  int early = 0;
+  for (int i = 0; i < 200; ++i) {
+    auto start = Clock::now();
+    DosSleep(1);
+    if (Clock::now() - start < std::chrono::milliseconds(1)) ++early;
+  }
+  EXPECT_EQ(early, 0);
+}
+
 TEST(DosSleep, ResumesAfterASignalForTheRestOfTheTime) {
   struct sigaction sa = {};
   sa.sa_handler = OnAlarm;  // no SA_RESTART: the wait itself must resume

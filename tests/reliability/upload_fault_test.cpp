@@ -418,6 +418,32 @@ TEST_F(SessionUpload, ACancelWhileTheLineTakesNothingEndsTheUploadAndDropsTheRes
   }
 }
 
+// After the last byte the echo is read until a quiet gap, which a remote that was slow to
+// answer earlier in the session stretches to twice its slowest answer: its late answer to
+// the last byte still reaches the screen.
+TEST_F(SessionUpload, TheDrainWaitsForARemoteAsSlowAsItHasBeen) {
+  SysIo io;
+  Open(io);
+  std::thread remote([&] {
+    char c = 0;
+    EXPECT_EQ(read(Peer(), &c, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(write(Peer(), "A", 1), 1);
+    EXPECT_EQ(read(Peer(), &c, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(Peer(), "B", 1), 1);
+  });
+  ASSERT_TRUE(session_->PutChar('a'));
+  EXPECT_EQ(session_->socket().ioSerTimedGetChar(10000), 'A');
+  ASSERT_TRUE(session_->PutChar('b'));
+  const auto start = std::chrono::steady_clock::now();
+  session_->DrainToScreen(20);
+  const auto took = std::chrono::steady_clock::now() - start;
+  remote.join();
+  EXPECT_EQ(screen_, "B") << "the answer 100 ms after the last byte, past the 20 ms gap";
+  EXPECT_LT(took, std::chrono::seconds(10));
+}
+
 // Counts DosSleep calls instead of sleeping: a wait built of sleeps shows here.
 void CountSleep(ULONG, void* calls) { ++*static_cast<int*>(calls); }
 
