@@ -346,11 +346,14 @@ LONG Session::TimedGetChar(ULONG msec) {
   const bool had_window = TransferWindowOpen();
   const std::int64_t deadline = NowNs() + static_cast<std::int64_t>(msec) * kNsPerMs;
   for (;;) {
-    if (rx_.empty()) FillFromLine();
-    if (!rx_.empty()) return rx_.Pop();
+    // A remote that never stops talking must not starve the windows and the stop signals: they
+    // are served on time even while every call finds a byte waiting, and a stop wins over it.
+    if (NowNs() - last_serve_ns_ >= kServeNs) Serve();
     if (line_ == nullptr || line_failed() || cancel_requested_ || dropping_ ||
         (had_window && !TransferWindowOpen()))
       return 256;
+    if (rx_.empty()) FillFromLine();
+    if (!rx_.empty()) return rx_.Pop();
     std::int64_t left = deadline - NowNs();
     if (left <= 0) return 256;
     WaitSlice(POLLIN, left);

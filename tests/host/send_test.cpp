@@ -521,6 +521,17 @@ TEST_F(SendTest, APluginThatStopsWithAReasonMakesItTheOutcome) {
   EXPECT_EQ(remote.Finish(100), "print(1)\r");
 }
 
+// A plug-in that waits on the line through the timed read, while the remote never stops
+// talking: every read finds a byte, and still Ctrl-C ends the upload as a cancel.
+TEST_F(SendTest, ATimedReadOnARemoteThatNeverStopsTalkingStillSeesCtrlC) {
+  const std::string file = File("lines.txt", "print(1)\nprint(2)\n");
+  testsupport::ChildResult r =
+      Run({"--pip", "Line", "--line", "exec-raw:yes", "send", file}, SIGINT, 1000);
+  EXPECT_LT(r.seconds, 10);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(LastLine(r.err).rfind("mirravane: upload cancelled after ", 0), 0u) << r.err;
+}
+
 TEST_F(SendTest, ASlowDeviceThatDropsCharactersFailsTheUpload) {
   std::string why;
   if (!mirravane::ParseLineChoice("sim:fifo=4,char=2ms", {}, &why))
