@@ -140,7 +140,7 @@ TEST_F(Upload, MoreUnansweredThanTheDeviceHoldsIsCaught) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(rec_.errors[0], m,
                                std::regex("(line \\d+, column \\d+): (sent '.', the device "
-                                          "echoed '.'|no echo within 500 ms)")))
+                                          "echoed '.'|no echo of '.' within 500 ms)")))
       << rec_.errors[0];
   EXPECT_EQ(m[1].str(), FirstDeviation(WithLineEnds(kScript, "\r"), device_.taken()));
   EXPECT_EQ(WinWindowFromID(HWND_DESKTOP, DLG_TRANSFER), NULLHANDLE);
@@ -169,7 +169,7 @@ TEST_F(Upload, VerifyStopsAtTheLineAndColumnOfTheDifference) {
       // Without a prompt the bytes before a line's first echo are the device's own: a wrong
       // first character cannot be told from them and shows as an echo that never came.
       {"a line's first character, no prompt", WAIT_ECHO, TRUE, TRUE, 8, 1,
-       "line 3, column 1: no echo within 500 ms"},
+       "line 3, column 1: no echo of 'x' within 500 ms"},
       {"without verify a difference is an echo", WAIT_ECHO, FALSE, TRUE, 1, 0, ""},
   };
   for (const Row& row : rows) {
@@ -200,10 +200,10 @@ TEST_F(Upload, WaitsThatRunOut) {
   };
   const Row rows[] = {
       {"no echo, stop", WAIT_ECHO, TIME_OUT_STOP, false, 1,
-       "line 1, column 1: no echo within 50 ms", "a"},
+       "line 1, column 1: no echo of 'a' within 50 ms", "a"},
       {"no echo, go on", WAIT_ECHO, TIME_OUT_GO_ON, false, 0, "", ""},
       {"no prompt, stop", WAIT_PROMPT, TIME_OUT_STOP, true, 1,
-       "line 1: no prompt '>>> ' within 50 ms", "ab\r"},
+       "after line 1: no prompt '>>> ' within 50 ms", "ab\r"},
       {"no prompt, go on", WAIT_PROMPT, TIME_OUT_GO_ON, true, 0, "", ""},
       {"no echo and no prompt, go on", WAIT_ECHO | WAIT_PROMPT, TIME_OUT_GO_ON, false, 0, "", ""},
   };
@@ -229,7 +229,7 @@ TEST_F(Upload, WaitsThatRunOut) {
 
 TEST_F(Upload, ATimeLimitCountsSilenceSoABusyDeviceIsNeverHurried) {
   Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
-  parm().time_limit = 100;
+  parm().time_limit = 160;  // a wait may last ten times that: 1.6 s
   DeviceSetup d;
   d.reply = "working on it...";  // one byte every 90 ms: 1.4 s of output per line
   d.reply_gap_ms = 90;
@@ -241,9 +241,9 @@ TEST_F(Upload, ATimeLimitCountsSilenceSoABusyDeviceIsNeverHurried) {
   EXPECT_GT(rec_.now, 2800) << "both replies were waited for";
 
   // The same device with a gap longer than the limit is a wait that runs out.
-  d.reply_gap_ms = 150;
+  d.reply_gap_ms = 170;
   EXPECT_EQ(Send("go()\ngo()\n", d), 1);
-  EXPECT_EQ(rec_.errors, std::vector<std::string>{"line 1: no prompt '>>> ' within 100 ms"});
+  EXPECT_EQ(rec_.errors, std::vector<std::string>{"after line 1: no prompt '>>> ' within 160 ms"});
 }
 
 TEST_F(Upload, LineEndingsAndTheDevicesNewlines) {
@@ -466,7 +466,8 @@ TEST_F(Upload, AHostWithoutATimedReadIsReadThePlainWay) {
   EXPECT_TRUE(rec_.errors.empty());
   d.echo = false;
   EXPECT_EQ(Send("ab\n", d), 1);
-  EXPECT_EQ(rec_.errors, std::vector<std::string>{"line 1, column 1: no echo within 200 ms"});
+  EXPECT_EQ(rec_.errors,
+            std::vector<std::string>{"line 1, column 1: no echo of 'a' within 200 ms"});
 }
 
 TEST_F(Upload, EmptyFileSendsOnlyTheTexts) {
