@@ -28,6 +28,7 @@
  * never stops talking (a log, a flood) must not hold the upload for ever: a wait also runs out
  * once it has lasted LOUD_FACTOR times its limit, however much arrived meanwhile. */
 #define LOUD_FACTOR 10
+#define PROMPT_SHOWN 18 /* characters of the prompt a reason quotes */
 
 typedef struct _LINE_UPLOAD {
   PIP_SOCKET* pps;
@@ -218,10 +219,14 @@ static BOOL RanOut(PLINE_UPLOAD pu, BOOL loud) {
     if (pu->wait_line != 0)
       snprintf(where, sizeof where, "after line %u", (unsigned)pu->wait_line);
     else if (pu->after_before)
-      snprintf(where, sizeof where, "after the text before the file");
+      snprintf(where, sizeof where, "after the text before");
     else
       snprintf(where, sizeof where, "before line 1");
-    snprintf(what, sizeof what, "no prompt '%s'", pu->parm.prompt);
+    /* A long prompt is cut, so the reason fits one line of the message box (76 columns). */
+    if (strlen(pu->parm.prompt) > PROMPT_SHOWN)
+      snprintf(what, sizeof what, "no prompt '%.*s...'", PROMPT_SHOWN - 3, pu->parm.prompt);
+    else
+      snprintf(what, sizeof what, "no prompt '%s'", pu->parm.prompt);
   }
   if (loud)
     snprintf(how, sizeof how, "in %u ms of output", limit * LOUD_FACTOR);
