@@ -29,6 +29,9 @@
  * once it has lasted LOUD_FACTOR times its limit, however much arrived meanwhile. */
 #define LOUD_FACTOR 10
 #define PROMPT_SHOWN 18 /* characters of the prompt a reason quotes */
+/* A device silent from the start is given this long (or the time limit, if shorter) to show
+ * its first prompt before line 1 goes out anyway: it is most likely at its prompt already. */
+#define SILENT_START_MS 1000
 
 typedef struct _LINE_UPLOAD {
   PIP_SOCKET* pps;
@@ -264,7 +267,8 @@ static BOOL WaitUntil(PLINE_UPLOAD pu, ULONG until) {
       continue;
     }
     ShowWhatIsAwaited(pu);
-    if (silent >= pu->parm.time_limit) {
+    if (silent >= pu->parm.time_limit ||
+        (pu->at_start && pu->received == 0 && silent >= SILENT_START_MS)) {
       if (!RanOut(pu, FALSE)) return FALSE;
       continue;
     }
@@ -373,8 +377,8 @@ static BOOL EndLine(PLINE_UPLOAD pu, ULONG column) {
  * as its own until it has been quiet for SETTLE_MS, or DRAIN_MAX bytes or SETTLE_MAX_MS went
  * by without such a pause. With prompt waiting, line 1 goes out only once the device has
  * shown its prompt: in what came so far, or within the time limit (then go on or stop as
- * set). A device that stays silent all that time is taken to sit at its prompt already
- * (printed before the upload began) and gets line 1 when the limit has run out; nothing is
+ * set). A device that stays silent SILENT_START_MS more (or the limit, if shorter) is taken to
+ * sit at its prompt already (printed before the upload began) and gets line 1; nothing is
  * sent to coax a prompt out of it, since an empty line is a command to some devices. With a
  * text before the file and a silent device, that text's own barrier waits instead. */
 static BOOL Settle(PLINE_UPLOAD pu) {
