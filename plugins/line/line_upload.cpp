@@ -46,7 +46,7 @@ typedef struct _LINE_UPLOAD {
   ULONG cb_line_end;
   ULONG line;          /* the file's line being sent, 1-based; 0 before the first */
   ULONG lines;         /* lines in the file */
-  ULONG bytes;         /* file bytes done */
+  ULONG bytes;         /* file bytes done (read, sent or left out): the window's "File bytes" */
   ULONG total;         /* file bytes in all */
   ULONG wait_line;     /* the line whose end the barrier waits for; 0 before line 1 */
   BOOL after_before;   /* the barrier before line 1 waits for the answer to the text before */
