@@ -654,6 +654,13 @@ typedef struct _FILEDLG {
  * signal does not cut the wait short. */
 APIRET APIENTRY DosSleep(ULONG msec);
 
+/* System values: only QSV_MS_COUNT, the milliseconds since an arbitrary start on a clock that
+ * never goes back (it wraps after 49.7 days, so only differences mean anything). iStart and
+ * iLast must both name it and pBuf hold one ULONG; else ERROR_INVALID_PARAMETER or
+ * ERROR_BUFFER_OVERFLOW. */
+#define QSV_MS_COUNT 14
+APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
+
 /* Loads a module: an absolute Linux path, or a module name looked up in the extended library
  * path (DosSetExtLIBPATH) and then the folder of the running program, never the current
  * directory. On failure pszObjName receives the name that failed (up to cbObjName bytes). */

@@ -57,6 +57,11 @@ const OS2MODULETABLE *Os2QueryModuleTable(HMODULE hmod);
 typedef void (*OS2SLEEPHOOK)(ULONG msec, void *user);
 void Os2SetSleepHook(OS2SLEEPHOOK hook, void *user);
 
+/* DosQuerySysInfo(QSV_MS_COUNT) seam: while a hook is set, the millisecond count is what it
+ * returns, so a test on a simulated clock is seen on that clock. NULL restores the real one. */
+typedef ULONG (*OS2CLOCKHOOK)(void *user);
+void Os2SetClockHook(OS2CLOCKHOOK hook, void *user);
+
 /* One non-blocking pass of the calling thread's message loop, for a host's processing loop:
  * takes the input the presentation backend has ready (a scripted backend runs one step), then
  * dispatches every message queued for the thread, those posted meanwhile included, at most

@@ -8,6 +8,13 @@
  * wrong byte still answers, and a CR or LF where a character was expected answers the whole line up
  * to its line end, so a device that dropped characters is caught up with at the line's end instead
  * of drifting for the rest of the file.
+ *
+ * While the device has its turn (after a line end's answer, or after its prompt once it
+ * begins a new line) its bytes are followed as a possible prompt: a byte that continues the
+ * beginning of a known prompt may still be taken for an echo, but only for the time being.
+ * When the bytes go on as the prompt instead of as the line's echo, or complete it, those
+ * echoes are taken back and the bytes were the device's; so "Router# " is never the echo of a
+ * line that begins with 'R', and a line beginning with 'R' echoed at once is not held up.
  */
 #include <string.h>
 
@@ -16,10 +23,19 @@
 
 static BOOL IsNewline(BYTE ch) { return ch == '\r' || ch == '\n'; }
 
+static void StartTracking(PECHO_MATCH pm, BOOL fresh_line) {
+  pm->tracking = TRUE;
+  pm->fresh_line = fresh_line;
+  pm->turn_filled = 0;
+  pm->prefix = 0;
+  pm->tentative = 0;
+}
+
 /* The device's turn begins: only what it sends from now on can end a prompt of its own. */
 static void StartDeviceTurn(PECHO_MATCH pm) {
   pm->turn = ECHO_DEVICE_TURN;
   PromptArm(&pm->prompt);
+  StartTracking(pm, TRUE);
 }
 static BOOL IsBlank(BYTE ch) { return ch == ' ' || ch == '\t'; }
 
@@ -33,7 +49,7 @@ void EchoStart(PECHO_MATCH pm, BOOL verify, PCSZ prompt) {
 
 BOOL EchoSent(PECHO_MATCH pm, BYTE ch, BOOL line_end, ULONG line, ULONG column) {
   PECHO_ITEM pi;
-  if (pm->count >= ECHO_MAX_PENDING) return FALSE;
+  if (pm->count + pm->tentative >= ECHO_MAX_PENDING) return FALSE; /* keeps what may be undone */
   pi = &pm->pending[(pm->first + pm->count) % ECHO_MAX_PENDING];
   pi->ch = ch;
   pi->line_end = line_end ? TRUE : FALSE;
@@ -62,6 +78,56 @@ static ULONG PendingLineEnd(const ECHO_MATCH* pm) {
   return pm->count;
 }
 
+/* Gives the last n answers back: they were the device's bytes. */
+static void TakeBack(PECHO_MATCH pm, ULONG n) {
+  pm->first = (pm->first + ECHO_MAX_PENDING - n) % ECHO_MAX_PENDING;
+  pm->count += n;
+  pm->answered -= n;
+}
+
+/* The longest k for which the turn's last bytes are the first k of a prompt of two bytes or
+ * more; *whole when those are all of one. */
+static ULONG PromptBeginning(const ECHO_MATCH* pm, BOOL* whole) {
+  const PROMPT_WATCH* pw = &pm->prompt;
+  ULONG i, k, best = 0;
+  *whole = FALSE;
+  for (i = 0; i < pw->count; i++) {
+    if (pw->len[i] < 2) continue;
+    for (k = pw->len[i] < pm->turn_filled ? pw->len[i] : pm->turn_filled; k > 0 && k >= best; k--)
+      if (memcmp(pm->turn_tail + pm->turn_filled - k, pw->prompts + pw->start[i], k) == 0) {
+        if (k > best) *whole = FALSE;
+        best = k;
+        if (k == pw->len[i]) *whole = TRUE;
+        break;
+      }
+  }
+  return best;
+}
+
+#define TRACK_OTHER 0 /* no prompt grew by the byte */
+#define TRACK_GREW 1  /* the byte continues the beginning of a prompt */
+#define TRACK_WHOLE 2 /* the byte completes a prompt */
+
+static ULONG Track(PECHO_MATCH pm, BYTE ch) {
+  ULONG before = pm->prefix;
+  BOOL whole;
+  if (IsNewline(ch)) {
+    pm->turn_filled = 0;
+    pm->prefix = 0;
+    pm->fresh_line = TRUE;
+    return TRACK_OTHER;
+  }
+  if (!pm->fresh_line) return TRACK_OTHER;
+  if (pm->turn_filled == sizeof pm->turn_tail) {
+    memmove(pm->turn_tail, pm->turn_tail + 1, sizeof pm->turn_tail - 1);
+    pm->turn_filled--;
+  }
+  pm->turn_tail[pm->turn_filled++] = ch;
+  pm->prefix = PromptBeginning(pm, &whole);
+  if (pm->prefix == 0 || pm->prefix != before + 1) return TRACK_OTHER;
+  return whole ? TRACK_WHOLE : TRACK_GREW;
+}
+
 static ULONG AnswerLineEnd(PECHO_MATCH pm, BYTE ch) {
   AnswerOldest(pm);
   pm->swallow = ch == '\r' ? '\n' : '\r';
@@ -73,10 +139,33 @@ ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
   const ECHO_ITEM* po;
   BYTE swallow = pm->swallow;
   BOOL ends_prompt = PromptEndsWith(&pm->prompt, ch);
+  ULONG turn = pm->turn, track = TRACK_OTHER;
   ULONG i, n;
 
   pm->swallow = 0;
-  if (swallow != 0 && ch == swallow) return ECHO_OWN;
+  if (pm->tracking) {
+    track = Track(pm, ch);
+    if (track == TRACK_OTHER && pm->tentative > 0) {
+      pm->tentative = 0; /* no prompt after all: those were echoes, and the echo has begun */
+      pm->tracking = FALSE;
+    }
+  }
+  if (swallow != 0 && ch == swallow) return ECHO_LINE_END_TAIL;
+  if (track == TRACK_WHOLE) {
+    /* The device has printed its prompt: it waits for input, and what it sends now is echo. */
+    TakeBack(pm, pm->tentative);
+    pm->turn = ECHO_AFTER_PROMPT;
+    StartTracking(pm, FALSE);
+    return ECHO_OWN;
+  }
+  po = EchoOldest(pm);
+  if (track == TRACK_GREW && pm->tentative > 0 && (po == NULL || po->line_end || ch != po->ch)) {
+    /* It goes on as the prompt, not as the line: the echoes taken in it were its bytes. */
+    TakeBack(pm, pm->tentative);
+    pm->turn = pm->tentative_turn;
+    pm->tentative = 0;
+    return ECHO_OWN;
+  }
   if (pm->count == 0) return ECHO_OWN; /* nothing sent is waiting: it cannot be an echo */
   po = EchoOldest(pm);
 
@@ -88,9 +177,16 @@ ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
   if (pm->turn == ECHO_DEVICE_TURN && (ch != po->ch || ends_prompt)) return ECHO_OWN;
   if (pm->turn == ECHO_AFTER_PROMPT && (IsNewline(ch) || (IsBlank(ch) && !IsBlank(po->ch))))
     return ECHO_OWN;
+  /* After its prompt the device began a new line that begins like the prompt: more prompt. */
+  if (pm->turn == ECHO_AFTER_PROMPT && track == TRACK_GREW && ch != po->ch) return ECHO_OWN;
   pm->turn = ECHO_STRICT;
   if (ch == po->ch) {
     AnswerOldest(pm);
+    if (pm->tracking && track == TRACK_GREW) {
+      if (pm->tentative++ == 0) pm->tentative_turn = turn;
+    } else {
+      pm->tracking = FALSE; /* the line's echo has begun */
+    }
     return ECHO_ANSWER;
   }
   if (pm->verify) return ECHO_MISMATCH;
@@ -99,13 +195,17 @@ ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
     for (i = 0; i < n; i++) AnswerOldest(pm);
     return AnswerLineEnd(pm, ch);
   }
+  pm->tracking = FALSE;
   AnswerOldest(pm);
   return ECHO_ANSWER;
 }
 
 void EchoDeviceTurn(PECHO_MATCH pm) { StartDeviceTurn(pm); }
 
-void EchoAfterPrompt(PECHO_MATCH pm) { pm->turn = ECHO_AFTER_PROMPT; }
+void EchoAfterPrompt(PECHO_MATCH pm) {
+  pm->turn = ECHO_AFTER_PROMPT;
+  StartTracking(pm, FALSE);
+}
 
 void EchoForget(PECHO_MATCH pm) {
   pm->first = 0;

@@ -44,7 +44,8 @@ BOOL PromptFeed(PPROMPT_WATCH pw, BYTE ch);
  * watch's seen is left as it was. */
 BOOL PromptEndsWith(PPROMPT_WATCH pw, BYTE ch);
 
-#define ECHO_MAX_PENDING 128 /* more than MAX_WINDOW and a line end */
+/* More than MAX_WINDOW, a line end and the echoes that a prompt's beginning may take back. */
+#define ECHO_MAX_PENDING 160
 
 /* One sent character; a line end (CR, LF or CR LF) is one entry, whatever its bytes. */
 typedef struct _ECHO_ITEM {
@@ -62,8 +63,18 @@ typedef struct _ECHO_MATCH {
   ULONG turn;          /* ECHO_STRICT, ECHO_DEVICE_TURN or ECHO_AFTER_PROMPT */
   BYTE swallow;        /* the other half of a CR LF that may follow a line end's answer, or 0 */
   PROMPT_WATCH prompt; /* the device's prompt, so that its end is never taken for an echo */
-  ULONG sent;          /* characters entered in all */
-  ULONG answered;      /* characters answered in all; never more than sent */
+  /* While the device may be printing its prompt: the last bytes of its turn, how many of them
+   * are a prompt's beginning, and how many echoes were taken within that beginning (taken
+   * back when it turns out to be the prompt). */
+  BOOL tracking;
+  BOOL fresh_line; /* after a prompt: only a line the device began anew can be more prompt */
+  BYTE turn_tail[PROMPT_LEN];
+  ULONG turn_filled;
+  ULONG prefix;
+  ULONG tentative;
+  ULONG tentative_turn; /* the turn before those echoes were taken */
+  ULONG sent;           /* characters entered in all */
+  ULONG answered;       /* characters answered in all; never more than sent */
 } ECHO_MATCH, *PECHO_MATCH;
 
 /* Whose the bytes before the next echo are. ECHO_DEVICE_TURN: the device's own up to the
@@ -74,10 +85,11 @@ typedef struct _ECHO_MATCH {
 #define ECHO_AFTER_PROMPT 2
 
 /* What a received byte was. */
-#define ECHO_ANSWER 1   /* the echo of the oldest unanswered character, which is answered */
-#define ECHO_LINE_END 2 /* answered a line end (and any characters left before it) */
-#define ECHO_OWN 3      /* the device's own byte: not compared, answers nothing */
-#define ECHO_MISMATCH 4 /* with verify: differs from the oldest unanswered; nothing answered */
+#define ECHO_ANSWER 1        /* the echo of the oldest unanswered character, which is answered */
+#define ECHO_LINE_END 2      /* answered a line end (and any characters left before it) */
+#define ECHO_OWN 3           /* the device's own byte: not compared, answers nothing */
+#define ECHO_MISMATCH 4      /* with verify: differs from the oldest unanswered; nothing answered */
+#define ECHO_LINE_END_TAIL 5 /* the other half of a CR LF that answered a line end */
 
 /* prompt: the prompt text as typed (escaped, '|' between alternatives), or "". */
 void EchoStart(PECHO_MATCH pm, BOOL verify, PCSZ prompt);

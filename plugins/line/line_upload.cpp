@@ -23,6 +23,15 @@
 
 #define DRAIN_MAX 4096 /* bytes taken at most in one drain, so a flood cannot hold the upload */
 #define SETTLE_MS 300  /* the quiet that tells a device has finished printing at the start */
+#define SETTLE_MAX_MS (10 * SETTLE_MS) /* the start's reading ends by then, quiet or not */
+/* A wait's time limit counts silence, so a device busy printing is never hurried; but one that
+ * never stops talking (a log, a flood) must not hold the upload for ever: a wait also runs out
+ * once it has lasted LOUD_FACTOR times its limit, however much arrived meanwhile. */
+#define LOUD_FACTOR 10
+#define PROMPT_SHOWN 18 /* characters of the prompt a reason quotes */
+/* A device silent from the start is given this long (or the time limit, if shorter) to show
+ * its first prompt before line 1 goes out anyway: it is most likely at its prompt already. */
+#define SILENT_START_MS 1000
 
 typedef struct _LINE_UPLOAD {
   PIP_SOCKET* pps;
@@ -30,16 +39,20 @@ typedef struct _LINE_UPLOAD {
   HWND hwnd;      /* the transfer window; NULLHANDLE once it is gone */
   BOOL paused;    /* toggled by the window's Pause/Resume */
   BOOL reading;   /* the device is read at all: echo shown or something waited for */
+  BOOL matching;  /* the echo matcher follows the line: to wait for it, or to hide it */
   ECHO_MATCH echo;
   PROMPT_WATCH prompt;
   BYTE line_end[2];
   ULONG cb_line_end;
   ULONG line;          /* the file's line being sent, 1-based; 0 before the first */
   ULONG lines;         /* lines in the file */
-  ULONG bytes;         /* file bytes done */
+  ULONG bytes;         /* file bytes done (read, sent or left out): the window's "File bytes" */
   ULONG total;         /* file bytes in all */
-  ULONG wait_line;     /* the line whose end the barrier waits for; 0 for the text before */
+  ULONG wait_line;     /* the line whose end the barrier waits for; 0 before line 1 */
+  BOOL after_before;   /* the barrier before line 1 waits for the answer to the text before */
+  BOOL at_start;       /* the barrier before line 1 waits for the first prompt */
   ULONG pause_owed_us; /* fractions of a ms of the character pause, not slept yet */
+  ULONG received;      /* bytes read from the device */
   BOOL gave_up;        /* the current wait ran out and the upload went on */
   BOOL cancelled;
   BOOL stopped;
@@ -74,13 +87,21 @@ static void ShowCounts(PLINE_UPLOAD pu) {
 
 static void Stop(PLINE_UPLOAD pu) { pu->stopped = TRUE; }
 
+/* The platform's millisecond count; only differences of two are used. */
+static ULONG NowMs(void) {
+  ULONG ms = 0;
+  DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ms, sizeof ms);
+  return ms;
+}
+
 static void Take(PLINE_UPLOAD pu, BYTE ch) {
   const ECHO_ITEM* po;
   CHAR sent[CHAR_TEXT_LEN], got[CHAR_TEXT_LEN];
   ULONG kind = ECHO_OWN;
+  BOOL echo;
 
-  if (pu->parm.show_echo) pu->pps->ioConPutChar((CHAR)ch);
-  if (pu->parm.wait & WAIT_ECHO) {
+  pu->received++;
+  if (pu->matching) {
     po = EchoOldest(&pu->echo);
     if (po != NULL) {
       /* The item is read before it can be answered, for the message a difference needs. */
@@ -88,6 +109,12 @@ static void Take(PLINE_UPLOAD pu, BYTE ch) {
       CharText(ch, got);
     }
     kind = EchoReceived(&pu->echo, ch);
+  }
+  /* Without show echo only the echo of what was sent is hidden: anything else the device
+   * says (a reply, an error, its prompt) is shown, once and in order. */
+  echo = kind == ECHO_ANSWER || kind == ECHO_LINE_END || kind == ECHO_LINE_END_TAIL;
+  if (pu->parm.show_echo || !echo) pu->pps->ioConPutChar((CHAR)ch);
+  if (pu->parm.wait & WAIT_ECHO) {
     if (kind == ECHO_MISMATCH) {
       snprintf(pu->message, sizeof pu->message, "line %u, column %u: sent %s, the device echoed %s",
                (unsigned)po->line, (unsigned)po->column, sent, got);
@@ -95,8 +122,9 @@ static void Take(PLINE_UPLOAD pu, BYTE ch) {
       return;
     }
   }
-  /* The echo of the line's own characters is no part of what the prompt follows. */
-  if (kind != ECHO_ANSWER) PromptFeed(&pu->prompt, ch);
+  /* The echo of the line's own characters is no part of what the prompt follows (when the
+   * echo is only followed to hide it, the prompt sees every byte, as it always did). */
+  if (kind != ECHO_ANSWER || !(pu->parm.wait & WAIT_ECHO)) PromptFeed(&pu->prompt, ch);
 }
 
 /* Takes what waits in the host's buffer, without waiting. */
@@ -174,20 +202,42 @@ static void ShowWhatIsAwaited(PLINE_UPLOAD pu) {
   ShowWait(pu, text);
 }
 
-/* The wait ran out: the reason, then on or stop as set. */
-static BOOL RanOut(PLINE_UPLOAD pu) {
+/* The wait ran out: the reason, then on or stop as set. loud: it ran out by its whole length
+ * while the device kept sending, not by a silence. */
+static BOOL RanOut(PLINE_UPLOAD pu, BOOL loud) {
   const ECHO_ITEM* po = EchoOldest(&pu->echo);
+  CHAR where[48], what[64], how[64], ch[CHAR_TEXT_LEN];
   unsigned limit = (unsigned)pu->parm.time_limit;
-  if ((pu->parm.wait & WAIT_ECHO) && po != NULL)
-    snprintf(pu->message, sizeof pu->message, "line %u, column %u: no echo within %u ms",
-             (unsigned)po->line, (unsigned)po->column, limit);
-  else if (pu->wait_line == 0)
-    snprintf(pu->message, sizeof pu->message, "before the file: no prompt '%s' within %u ms",
-             pu->parm.prompt, limit);
+
+  if ((pu->parm.wait & WAIT_ECHO) && po != NULL) {
+    if (po->line_end) {
+      snprintf(where, sizeof where, "line %u", (unsigned)po->line);
+      snprintf(what, sizeof what, "no echo of the line end");
+    } else {
+      CharText(po->ch, ch);
+      snprintf(where, sizeof where, "line %u, column %u", (unsigned)po->line, (unsigned)po->column);
+      snprintf(what, sizeof what, "no echo of %s", ch);
+    }
+  } else {
+    if (pu->wait_line != 0)
+      snprintf(where, sizeof where, "after line %u", (unsigned)pu->wait_line);
+    else if (pu->after_before)
+      snprintf(where, sizeof where, "after the text before");
+    else
+      snprintf(where, sizeof where, "before line 1");
+    /* A long prompt is cut, so the reason fits one line of the message box (76 columns). */
+    if (strlen(pu->parm.prompt) > PROMPT_SHOWN)
+      snprintf(what, sizeof what, "no prompt '%.*s...'", PROMPT_SHOWN - 3, pu->parm.prompt);
+    else
+      snprintf(what, sizeof what, "no prompt '%s'", pu->parm.prompt);
+  }
+  if (loud)
+    snprintf(how, sizeof how, "in %u ms of output", limit * LOUD_FACTOR);
   else
-    snprintf(pu->message, sizeof pu->message, "line %u: no prompt '%s' within %u ms",
-             (unsigned)pu->wait_line, pu->parm.prompt, limit);
-  if (pu->parm.on_time_out == TIME_OUT_STOP) {
+    snprintf(how, sizeof how, "within %u ms", limit);
+  snprintf(pu->message, sizeof pu->message, "%s: %s %s", where, what, how);
+  /* A device silent from the start has given no sign of trouble: line 1 goes out. */
+  if (pu->parm.on_time_out == TIME_OUT_STOP && !(pu->at_start && pu->received == 0)) {
     Stop(pu);
     return FALSE;
   }
@@ -197,22 +247,33 @@ static BOOL RanOut(PLINE_UPLOAD pu) {
   return TRUE;
 }
 
-/* Reads the device until the condition holds; FALSE when the upload is over. */
+/* Reads the device until the condition holds; FALSE when the upload is over. The wait runs
+ * out after time_limit ms without a byte, or after LOUD_FACTOR times that in all; the time the
+ * person held the upload paused counts for neither. */
 static BOOL WaitUntil(PLINE_UPLOAD pu, ULONG until) {
   ULONG silent = 0;
   ULONG slice;
+  ULONG start = NowMs(), held = 0, paused_at;
+  ULONG longest = pu->parm.time_limit * LOUD_FACTOR;
 
   pu->gave_up = FALSE;
   while (!Satisfied(pu, until)) {
     if (!Going(pu)) return FALSE;
     if (pu->paused) {
+      paused_at = NowMs();
       if (!Hold(pu)) return FALSE;
+      held += NowMs() - paused_at;
       silent = 0;
       continue;
     }
     ShowWhatIsAwaited(pu);
-    if (silent >= pu->parm.time_limit) {
-      if (!RanOut(pu)) return FALSE;
+    if (silent >= pu->parm.time_limit ||
+        (pu->at_start && pu->received == 0 && silent >= SILENT_START_MS)) {
+      if (!RanOut(pu, FALSE)) return FALSE;
+      continue;
+    }
+    if (NowMs() - start - held >= longest) {
+      if (!RanOut(pu, TRUE)) return FALSE;
       continue;
     }
     slice = pu->parm.time_limit - silent;
@@ -247,6 +308,9 @@ static BOOL Pause(PLINE_UPLOAD pu, ULONG ms) {
 static BOOL Barrier(PLINE_UPLOAD pu, ULONG line) {
   pu->wait_line = line;
   if (!WaitUntil(pu, UNTIL_BARRIER)) return FALSE;
+  /* An echo followed only to be hidden is never waited for: what is left of it is dropped
+   * here, so a device that echoes nothing cannot fill the record. */
+  if (pu->matching && !(pu->parm.wait & WAIT_ECHO)) EchoForget(&pu->echo);
   if ((pu->parm.wait & WAIT_PROMPT) && !pu->gave_up) EchoAfterPrompt(&pu->echo);
   PromptDisarm(&pu->prompt);
   return TRUE;
@@ -285,9 +349,13 @@ static BOOL SendText(PLINE_UPLOAD pu, PCSZ escaped) {
   return TRUE;
 }
 
-static BOOL SendChar(PLINE_UPLOAD pu, BYTE ch, ULONG column) {
-  if (!WaitUntil(pu, UNTIL_ROOM) || !Put(pu, ch)) return FALSE;
-  if (pu->parm.wait & WAIT_ECHO) EchoSent(&pu->echo, ch, FALSE, pu->line, column);
+/* first: the line's first character sent. What the host holds before it goes out arrived
+ * before it and cannot be its echo, so it is taken first, as the device's own. */
+static BOOL SendChar(PLINE_UPLOAD pu, BYTE ch, ULONG column, BOOL first) {
+  if (!WaitUntil(pu, UNTIL_ROOM)) return FALSE;
+  if (first) Drain(pu);
+  if (!Put(pu, ch)) return FALSE;
+  if (pu->matching) EchoSent(&pu->echo, ch, FALSE, pu->line, column);
   return AfterPut(pu);
 }
 
@@ -298,8 +366,7 @@ static BOOL EndLine(PLINE_UPLOAD pu, ULONG column) {
   if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
   for (i = 0; i < pu->cb_line_end; i++) {
     if (!Put(pu, pu->line_end[i])) return FALSE;
-    if (i == 0 && (pu->parm.wait & WAIT_ECHO))
-      EchoSent(&pu->echo, pu->line_end[0], TRUE, pu->line, column);
+    if (i == 0 && pu->matching) EchoSent(&pu->echo, pu->line_end[0], TRUE, pu->line, column);
     if (!AfterPut(pu)) return FALSE;
   }
   if (!Barrier(pu, pu->line)) return FALSE;
@@ -307,15 +374,24 @@ static BOOL EndLine(PLINE_UPLOAD pu, ULONG column) {
 }
 
 /* Before anything is sent: what the device is still printing (a banner, its prompt) is read
- * as its own until it has been quiet for SETTLE_MS, or DRAIN_MAX bytes came without such a
- * pause. When it did print and prompt waiting is on, the upload waits for its prompt. */
+ * as its own until it has been quiet for SETTLE_MS, or DRAIN_MAX bytes or SETTLE_MAX_MS went
+ * by without such a pause. With prompt waiting, line 1 goes out only once the device has
+ * shown its prompt: in what came so far, or within the time limit (then go on or stop as
+ * set). A device that stays silent SILENT_START_MS more (or the limit, if shorter) is taken to
+ * sit at its prompt already (printed before the upload began) and gets line 1; nothing is
+ * sent to coax a prompt out of it, since an empty line is a command to some devices. With a
+ * text before the file and a silent device, that text's own barrier waits instead. */
 static BOOL Settle(PLINE_UPLOAD pu) {
   ULONG n = 0, quiet = 0;
+  ULONG start = NowMs(), held = 0, paused_at;
   if (!pu->reading) return Going(pu);
   if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
-  while (quiet < SETTLE_MS && n < DRAIN_MAX && Going(pu)) {
+  while (quiet < SETTLE_MS && n < DRAIN_MAX && NowMs() - start - held < SETTLE_MAX_MS &&
+         Going(pu)) {
     if (pu->paused) {
+      paused_at = NowMs();
       if (!Hold(pu)) return FALSE;
+      held += NowMs() - paused_at;
       continue;
     }
     ShowWait(pu, "the device to be quiet");
@@ -326,8 +402,14 @@ static BOOL Settle(PLINE_UPLOAD pu) {
       quiet += SLICE_MS;
   }
   if (!Going(pu)) return FALSE;
-  if (n > 0 && (pu->parm.wait & WAIT_PROMPT)) return Barrier(pu, 0);
-  PromptDisarm(&pu->prompt);
+  if (!(pu->parm.wait & WAIT_PROMPT) || pu->prompt.seen || (n == 0 && pu->parm.before[0])) {
+    if ((pu->parm.wait & WAIT_PROMPT) && pu->prompt.seen) EchoAfterPrompt(&pu->echo);
+    PromptDisarm(&pu->prompt);
+    return TRUE;
+  }
+  pu->at_start = TRUE;
+  if (!Barrier(pu, 0)) return FALSE;
+  pu->at_start = FALSE;
   return TRUE;
 }
 
@@ -337,7 +419,9 @@ static BOOL SendBefore(PLINE_UPLOAD pu) {
   if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
   if (!SendText(pu, pu->parm.before)) return FALSE;
   EchoDeviceTurn(&pu->echo);
+  pu->after_before = TRUE;
   if (!Barrier(pu, 0)) return FALSE;
+  pu->after_before = FALSE;
   return Pause(pu, pu->parm.line_pause);
 }
 
@@ -366,8 +450,8 @@ static BOOL SendLines(PLINE_UPLOAD pu, FILE* f) {
     }
     column++;
     if (!sent_any && !pu->parm.send_blanks && IsBlank(c)) continue;
+    if (!SendChar(pu, (BYTE)c, column, !sent_any)) return FALSE;
     sent_any = TRUE;
-    if (!SendChar(pu, (BYTE)c, column)) return FALSE;
   }
   if (ferror(f)) {
     snprintf(pu->message, sizeof pu->message, "line %u: the file could not be read further",
@@ -406,7 +490,8 @@ static void Begin(PLINE_UPLOAD pu, PIP_SOCKET* pps, const LINE_PARM* pp) {
   memcpy(&pu->parm, pp, sizeof pu->parm);
   LineParmCheck(&pu->parm);
   pu->reading = pu->parm.show_echo || pu->parm.wait != 0;
-  EchoStart(&pu->echo, pu->parm.verify, pu->parm.prompt);
+  pu->matching = pu->reading && ((pu->parm.wait & WAIT_ECHO) || !pu->parm.show_echo);
+  EchoStart(&pu->echo, pu->parm.verify && (pu->parm.wait & WAIT_ECHO), pu->parm.prompt);
   PromptStart(&pu->prompt, pu->parm.prompt);
   switch (pu->parm.line_end) {
     case LINE_END_LF:

@@ -6,7 +6,8 @@
  * host's ioSerTimedGetChar in slices of at most 100 ms and looks at the transfer window
  * between them, so Cancel and Pause are seen within 200 ms however long the wait; a pause is
  * slept in the same slices. The time limit of a wait counts only silent slices: any byte from
- * the device starts it again.
+ * the device starts it again; but no wait lasts longer than ten times its limit in all, on the
+ * platform's millisecond count (DosQuerySysInfo), however much the device sends.
  */
 #ifndef LINE_UPLOAD_H
 #define LINE_UPLOAD_H

@@ -16,17 +16,19 @@
  * upload with "line N, column M: sent 'x', the device echoed 'y'". Prompt waiting: after a
  * line end the next line goes out only once what the device sent since ends with the prompt,
  * or one of several separated by '|' (">>> |... " for Python's two). Each wait has a time
- * limit counted from the device's last byte, so a device busy printing is never hurried; when
- * it runs out the upload goes on or stops ("line 7: no prompt '>>> ' within 2000 ms"), as set.
- * Before the first byte it reads what the device is still printing until it has been quiet
- * for 300 ms, and with prompt waiting, if it printed, waits for its prompt. A text can be sent
- * before the file and one after it (escapes \r \n \t \\ and \xHH, e.g. \x05 and \x04
- * around a MicroPython paste); the text before has a line's barrier of its own, and after a
- * stop or Cancel nothing more is sent, the text after included. The transfer
- * window shows the file, the line and byte counts and what the upload waits for, with
- * Pause/Resume and Cancel, both seen within 200 ms. What the device sends is shown on the
- * terminal, once and in order, with show echo; what the plug-in does not read stays with
- * the host.
+ * limit counted from the device's last byte, so a device busy printing is never hurried, and
+ * lasts ten times its limit at most, so one that never stops talking cannot hold it; when it
+ * runs out the upload goes on or stops ("after line 7: no prompt '>>> ' within 2000 ms"), as
+ * set. Before the first byte it reads what the device is still printing until it has been
+ * quiet for 300 ms (3 s at most); with prompt waiting line 1 waits for the first prompt, and
+ * a device silent throughout gets line 1 after a second, as one sitting at its prompt. A text can
+ * be sent before the file and one after it (escapes \r \n \t \\ and \xHH, e.g. \x05 and \x04 around
+ * a MicroPython paste); the text before has a line's barrier of its own, and after a stop or Cancel
+ * nothing more is sent, the text after included. The transfer window shows the file, the line and
+ * byte counts and what the upload waits for, with Pause/Resume and Cancel, both seen within 200 ms.
+ * What the device sends is shown on the terminal, once and in order; without show echo the echo of
+ * what was sent is left out, but the device's replies, errors and prompts are still shown. What the
+ * plug-in does not read stays with the host.
  *
  * How echoes are matched. Within a line every received byte answers the oldest unanswered
  * character. A line end is answered by the first CR or LF; the other half of a CR LF right
@@ -42,7 +44,9 @@
  * newline where a character was due answers the line up to its line end, so a device that
  * dropped characters is caught up with at the line's end. A wait that ran out and went on
  * forgets what was unanswered and gives the device its turn, so a late echo is not compared
- * with the wrong character.
+ * with the wrong character. The beginning of a known prompt is never kept as an echo: when
+ * the device's bytes go on as the prompt ("Router# " before a line "enable"), the echoes taken
+ * in it are given back, so the prompt field matters even without prompt waiting.
  *
  * This header holds #defines only: the resource script includes it too.
  */

@@ -149,7 +149,7 @@ TEST_F(Dialogs, TransferWindow) {
   ExpectLayoutRules(items);
   ExpectLabels(items, {{"File:", TXT_FILE},
                        {"Line:", TXT_LINE},
-                       {"Bytes:", TXT_BYTES},
+                       {"File bytes:", TXT_BYTES},
                        {"Waiting for:", TXT_WAIT}});
   // The pause button has room for the longer of its two texts.
   for (const auto& item : items)

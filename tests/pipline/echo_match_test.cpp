@@ -13,7 +13,7 @@ namespace {
 //   "s:TEXT"   each character of TEXT sent (line 1, columns counting from 1)
 //   "e"        a line end sent
 //   "r:BYTES=KINDS"  bytes received; KINDS has one letter per byte: A answer, L line end,
-//              O the device's own, M mismatch
+//              O the device's own, M mismatch, T the other half of a line end's CR LF
 //   "p"        the device's prompt came (EchoAfterPrompt), "t" its turn (EchoDeviceTurn),
 //   "f"        a wait ran out and the upload went on (EchoForget)
 struct Exchange {
@@ -34,6 +34,8 @@ char KindLetter(ULONG kind) {
       return 'O';
     case ECHO_MISMATCH:
       return 'M';
+    case ECHO_LINE_END_TAIL:
+      return 'T';
   }
   return '?';
 }
@@ -68,12 +70,12 @@ void RunExchange(const Exchange& x) {
 
 TEST(EchoMatch, Exchanges) {
   const Exchange rows[] = {
-      {"faithful, CR echoed CR LF", TRUE, {"s:ab", "r:ab=AA", "e", "r:\r\n=LO"}, 0},
+      {"faithful, CR echoed CR LF", TRUE, {"s:ab", "r:ab=AA", "e", "r:\r\n=LT"}, 0},
       {"CR echoed alone, then LF alone",
        TRUE,
        {"s:a", "r:a=A", "e", "r:\r=L", "s:b", "r:b=A", "e", "r:\n=L"},
        0},
-      {"LF CR swallowed the other way", TRUE, {"s:a", "r:a=A", "e", "r:\n\r=LO"}, 0},
+      {"LF CR swallowed the other way", TRUE, {"s:a", "r:a=A", "e", "r:\n\r=LT"}, 0},
       {"only the next byte is swallowed", TRUE, {"s:a", "r:a=A", "e", "r:\rx\n=LOO"}, 0},
       {"what came before the first echo is the device's",
        TRUE,
@@ -85,7 +87,7 @@ TEST(EchoMatch, Exchanges) {
        0},
       {"the prompt before the next line's echo",
        TRUE,
-       {"s:a", "r:a=A", "e", "r:\r\n>>> =LOOOOO", "s:b", "r:>b=OA"},
+       {"s:a", "r:a=A", "e", "r:\r\n>>> =LTOOOO", "s:b", "r:>b=OA"},
        0},
       {"nothing unanswered: nothing is compared", TRUE, {"s:a", "r:aZZ=AOO"}, 0},
       {"verify: a difference answers nothing", TRUE, {"s:ab", "r:aX=AM", "r:b=A"}, 0},
@@ -93,7 +95,7 @@ TEST(EchoMatch, Exchanges) {
       {"no verify: a wrong byte is an echo", FALSE, {"s:ab", "r:aX=AA"}, 0},
       {"no verify: a newline catches up with the line end",
        FALSE,
-       {"s:abc", "e", "r:a\r\n=ALO", "s:d", "r:d=A"},
+       {"s:abc", "e", "r:a\r\n=ALT", "s:d", "r:d=A"},
        0},
       {"no verify: a newline with no line end sent", FALSE, {"s:abc", "r:a\r=AA"}, 1},
       {"several unanswered, answered in order", TRUE, {"s:abcd", "r:ab=AA", "r:cd=AA"}, 0},
@@ -103,27 +105,27 @@ TEST(EchoMatch, Exchanges) {
        0},
       {"after the prompt: anything else is echo", TRUE, {"p", "s:x", "r:#=M"}, 1},
       {"after the prompt: a blank answers a blank", TRUE, {"p", "s: x", "r: x=AA"}, 0},
-      {"after the prompt: a line end still takes a newline", TRUE, {"p", "e", "r:\r\n=LO"}, 0},
+      {"after the prompt: a line end still takes a newline", TRUE, {"p", "e", "r:\r\n=LT"}, 0},
       {"the device's turn on request", TRUE, {"s:a", "r:a=A", "t", "s:b", "r:zzb=OOA"}, 0},
       {"forgotten characters never answer", TRUE, {"s:abc", "f", "s:d", "r:abcd=OOOA"}, 0},
       // The next line's first blank goes out before the device's prompt comes.
       {"the blank that ends a known prompt is the prompt's",
        TRUE,
-       {"s:a", "r:a=A", "e", "r:\r=L", "s: x", "r:\n>>>  x=OOOOOAA"},
+       {"s:a", "r:a=A", "e", "r:\r=L", "s: x", "r:\n>>>  x=TOOOOAA"},
        0,
        ">>> |... "},
       {"without the prompt known, its blank is taken for the echo",
        TRUE,
-       {"s:a", "r:a=A", "e", "r:\r=L", "s: x", "r:\n>>>  x=OOOOAMA"},
+       {"s:a", "r:a=A", "e", "r:\r=L", "s: x", "r:\n>>>  x=TOOOAMA"},
        0},
       {"a one-byte prompt cannot be told from an echo",
        TRUE,
-       {"s:a", "r:a=A", "e", "r:\r=L", "s:x", "r:\nxx=OAO"},
+       {"s:a", "r:a=A", "e", "r:\r=L", "s:x", "r:\nxx=TAO"},
        0,
        "x"},
       {"only what came in the device's turn ends a prompt",
        TRUE,
-       {"s:a", "r:a=A", "e", "r:\r=L", "s:b", "r:\nb=OA"},
+       {"s:a", "r:a=A", "e", "r:\r=L", "s:b", "r:\nb=TA"},
        0,
        "ab"},
   };

@@ -159,7 +159,7 @@ TEST_F(LineProgram, APromptThatNeverComesStopsOrIsWaitedOut) {
     std::string out;
   };
   const Row rows[] = {
-      {"Stop", 1, "mirravane: line 1: no prompt '>>> ' within 300 ms\n", "a = 1\r\n"},
+      {"Stop", 1, "mirravane: after line 1: no prompt '>>> ' within 300 ms\n", "a = 1\r\n"},
       {"Go on", 0, "mirravane: sent 18 bytes of " + file + "\n", "a = 1\r\nb = 2\r\nc = 3\r\n"},
   };
   for (const Row& row : rows) {
@@ -175,13 +175,13 @@ TEST_F(LineProgram, APromptThatNeverComesStopsOrIsWaitedOut) {
 }
 
 // Ctrl-C while the plug-in waits for a prompt that never comes (a limit of 99 s): the upload
-// ends as Cancel ends it, at once, with 130.
+// ends as Cancel ends it, at once, with 130. The silent device gets line 1 after a second.
 TEST_F(LineProgram, CtrlCWhileWaitingForAPromptEndsTheUpload) {
   const std::string file = File("main.py", "a = 1\nb = 2\n");
   Set("Line", {"Wait for prompt=on", "Prompt=>>> ", "Time limit of each wait=99000",
                "When a wait runs out=Stop"});
   testsupport::ChildResult r =
-      Run({"--pip", "Line", "--line", kNoPrompt, "send", file}, SIGINT, 1500);
+      Run({"--pip", "Line", "--line", kNoPrompt, "send", file}, SIGINT, 4000);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 130);
   EXPECT_EQ(r.err, "mirravane: upload cancelled after 6 bytes\n");

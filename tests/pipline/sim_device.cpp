@@ -9,7 +9,10 @@
 
 namespace piplinetest {
 
-SimDevice::SimDevice(DeviceSetup setup) : setup_(std::move(setup)) { Emit(0, setup_.banner); }
+SimDevice::SimDevice(DeviceSetup setup) : setup_(std::move(setup)) {
+  Emit(0, setup_.banner);
+  for (const auto& [at, text] : setup_.later) Emit(at, text);
+}
 
 void SimDevice::Emit(std::int64_t at, const std::string& bytes, int gap_ms) {
   for (char c : bytes) {
@@ -21,7 +24,8 @@ void SimDevice::Emit(std::int64_t at, const std::string& bytes, int gap_ms) {
 
 void SimDevice::Receive(std::uint8_t byte, std::int64_t now) {
   Advance(now);
-  if (setup_.buffer != 0 && input_.size() - input_head_ >= setup_.buffer) {
+  if (now < setup_.ready_ms ||
+      (setup_.buffer != 0 && input_.size() - input_head_ >= setup_.buffer)) {
     ++lost_;
     return;
   }
@@ -29,6 +33,9 @@ void SimDevice::Receive(std::uint8_t byte, std::int64_t now) {
 }
 
 void SimDevice::Advance(std::int64_t now) {
+  // The chatter is made as time reaches it, since it never ends.
+  for (; !setup_.chatter.empty() && next_chatter_ <= now; next_chatter_ += setup_.chatter_ms)
+    Emit(next_chatter_, std::string(1, setup_.chatter[chatter_pos_++ % setup_.chatter.size()]));
   while (input_head_ < input_.size()) {
     auto [arrived, byte] = input_[input_head_];
     std::int64_t start = std::max(busy_until_, arrived);

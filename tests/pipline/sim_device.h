@@ -20,9 +20,13 @@ namespace piplinetest {
 
 struct DeviceSetup {
   bool echo = true;
-  std::string newline_echo = "\r\n";    // what a CR (or an LF, see below) it takes is echoed as
-  bool lf_is_newline = true;            // an LF executes a line as a CR does
-  std::string banner;                   // printed from time 0
+  std::string newline_echo = "\r\n";  // what a CR (or an LF, see below) it takes is echoed as
+  bool lf_is_newline = true;          // an LF executes a line as a CR does
+  std::string banner;                 // printed from time 0
+  std::vector<std::pair<int, std::string>> later;  // printed from these times on
+  std::string chatter;  // printed over and over, a byte every chatter_ms, for ever
+  int chatter_ms = 10;
+  int ready_ms = 0;  // bytes that arrive before this time are lost: it is still starting
   std::map<char, std::string> answers;  // a byte it answers with this instead of its echo
   std::string reply;                    // printed after each line's newline, once executed
   std::string prompt;                   // printed after the reply
@@ -66,6 +70,8 @@ class SimDevice {
   std::string output_;
   std::size_t lost_ = 0;
   std::size_t read_by_host_ = 0;
+  std::int64_t next_chatter_ = 0;
+  std::size_t chatter_pos_ = 0;
 };
 
 }  // namespace piplinetest

@@ -47,6 +47,7 @@ FILE* APIENTRY HostFopen(PCSZ name, PCSZ mode, LONG) {
 }
 LONG APIENTRY HostFgetc(FILE* f) { return std::fgetc(f); }
 LONG APIENTRY HostFclose(FILE* f) { return std::fclose(f); }
+ULONG HostClock(void*) { return static_cast<ULONG>(Host().rec_.now); }
 void HostSleep(ULONG ms, void*) {
   HostRecord& rec = Host().rec_;
   rec.sleeps.emplace_back(rec.sent.size(), ms);
@@ -86,6 +87,7 @@ void SimHostTest::SetUp() {
 
   Current() = this;
   Os2SetSleepHook(HostSleep, nullptr);
+  Os2SetClockHook(HostClock, nullptr);
   pps_.PipVersion = PIP_VERSION;
   pps_.hab = hab_;
   pps_.dlgHwndFrame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "frame", WS_VISIBLE, 0, 0, 640, 384,
@@ -108,6 +110,7 @@ void SimHostTest::SetUp() {
 void SimHostTest::TearDown() {
   if (ppp_.PlugPrivate != nullptr) e_.pipCleanup(&pps_, &ppp_);
   Os2SetSleepHook(nullptr, nullptr);
+  Os2SetClockHook(nullptr, nullptr);
   Current() = nullptr;
   HeadlessWindowTest::TearDown();
   if (hmod_ != 0) DosFreeModule(hmod_);

@@ -140,7 +140,7 @@ TEST_F(Upload, MoreUnansweredThanTheDeviceHoldsIsCaught) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(rec_.errors[0], m,
                                std::regex("(line \\d+, column \\d+): (sent '.', the device "
-                                          "echoed '.'|no echo within 500 ms)")))
+                                          "echoed '.'|no echo of '.' within 500 ms)")))
       << rec_.errors[0];
   EXPECT_EQ(m[1].str(), FirstDeviation(WithLineEnds(kScript, "\r"), device_.taken()));
   EXPECT_EQ(WinWindowFromID(HWND_DESKTOP, DLG_TRANSFER), NULLHANDLE);
@@ -169,7 +169,7 @@ TEST_F(Upload, VerifyStopsAtTheLineAndColumnOfTheDifference) {
       // Without a prompt the bytes before a line's first echo are the device's own: a wrong
       // first character cannot be told from them and shows as an echo that never came.
       {"a line's first character, no prompt", WAIT_ECHO, TRUE, TRUE, 8, 1,
-       "line 3, column 1: no echo within 500 ms"},
+       "line 3, column 1: no echo of 'x' within 500 ms"},
       {"without verify a difference is an echo", WAIT_ECHO, FALSE, TRUE, 1, 0, ""},
   };
   for (const Row& row : rows) {
@@ -200,10 +200,10 @@ TEST_F(Upload, WaitsThatRunOut) {
   };
   const Row rows[] = {
       {"no echo, stop", WAIT_ECHO, TIME_OUT_STOP, false, 1,
-       "line 1, column 1: no echo within 50 ms", "a"},
+       "line 1, column 1: no echo of 'a' within 50 ms", "a"},
       {"no echo, go on", WAIT_ECHO, TIME_OUT_GO_ON, false, 0, "", ""},
       {"no prompt, stop", WAIT_PROMPT, TIME_OUT_STOP, true, 1,
-       "line 1: no prompt '>>> ' within 50 ms", "ab\r"},
+       "after line 1: no prompt '>>> ' within 50 ms", "ab\r"},
       {"no prompt, go on", WAIT_PROMPT, TIME_OUT_GO_ON, true, 0, "", ""},
       {"no echo and no prompt, go on", WAIT_ECHO | WAIT_PROMPT, TIME_OUT_GO_ON, false, 0, "", ""},
   };
@@ -229,7 +229,7 @@ TEST_F(Upload, WaitsThatRunOut) {
 
 TEST_F(Upload, ATimeLimitCountsSilenceSoABusyDeviceIsNeverHurried) {
   Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
-  parm().time_limit = 100;
+  parm().time_limit = 160;  // a wait may last ten times that: 1.6 s
   DeviceSetup d;
   d.reply = "working on it...";  // one byte every 90 ms: 1.4 s of output per line
   d.reply_gap_ms = 90;
@@ -241,9 +241,227 @@ TEST_F(Upload, ATimeLimitCountsSilenceSoABusyDeviceIsNeverHurried) {
   EXPECT_GT(rec_.now, 2800) << "both replies were waited for";
 
   // The same device with a gap longer than the limit is a wait that runs out.
-  d.reply_gap_ms = 150;
+  d.reply_gap_ms = 170;
   EXPECT_EQ(Send("go()\ngo()\n", d), 1);
-  EXPECT_EQ(rec_.errors, std::vector<std::string>{"line 1: no prompt '>>> ' within 100 ms"});
+  EXPECT_EQ(rec_.errors, std::vector<std::string>{"after line 1: no prompt '>>> ' within 160 ms"});
+}
+
+// A device that never stops talking (a log, a flood) cannot hold a wait for ever: it runs out
+// after ten times its limit, however much arrived, and says so.
+TEST_F(Upload, AWaitOnADeviceThatNeverStopsTalkingRunsOutAtTenTimesItsLimit) {
+  struct Row {
+    const char* name;
+    ULONG wait;
+    ULONG on_time_out;
+    bool echoes;
+    LONG rc;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"no echo, stop", WAIT_ECHO, TIME_OUT_STOP, false, 1,
+       "line 1, column 1: no echo of 'a' in 1000 ms of output"},
+      {"no prompt, stop", WAIT_PROMPT, TIME_OUT_STOP, true, 1,
+       "before line 1: no prompt '>>> ' in 1000 ms of output"},
+      {"no echo, go on", WAIT_ECHO, TIME_OUT_GO_ON, false, 0, ""},
+      {"no prompt, go on", WAIT_ECHO | WAIT_PROMPT, TIME_OUT_GO_ON, true, 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings(parm(), row.wait);
+    parm().time_limit = 100;
+    parm().on_time_out = row.on_time_out;
+    DeviceSetup d;
+    d.echo = row.echoes;
+    d.chatter = "log line\r\n";  // a byte every 10 ms: never a silence of 100 ms
+    EXPECT_EQ(Send("ab\ncd\n", d), row.rc);
+    if (row.error[0] == '\0') {
+      EXPECT_TRUE(rec_.errors.empty());
+      EXPECT_EQ(rec_.sent.substr(rec_.sent.size() - 3), "cd\r") << "it went on to the end";
+    } else {
+      EXPECT_EQ(rec_.errors, std::vector<std::string>{row.error});
+    }
+    // The start reads at most 3 s, and no wait lasts longer than 1 s.
+    EXPECT_LT(rec_.now, 3000 + 6 * 1000 + 500);
+  }
+}
+
+// Without show echo only the echo of what was sent is hidden: the device's replies, its
+// errors and its prompt are shown, once and in order, whatever is waited for.
+TEST_F(Upload, ShowEchoOffHidesTheEchoButNotWhatTheDeviceSays) {
+  struct Row {
+    const char* name;
+    ULONG wait;
+    BOOL show_echo;
+    const char* screen;
+  };
+  const Row rows[] = {
+      // Without a prompt waited for, what comes after the last line's echo stays with the host.
+      {"echo", WAIT_ECHO, FALSE, "Error: no\r\n> "},
+      {"echo and prompt", WAIT_ECHO | WAIT_PROMPT, FALSE, "Error: no\r\n> Error: no\r\n> "},
+      {"prompt", WAIT_PROMPT, FALSE, "Error: no\r\n> Error: no\r\n> "},
+      {"shown", WAIT_ECHO | WAIT_PROMPT, TRUE, "ab\r\nError: no\r\n> cd\r\nError: no\r\n> "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings(parm(), row.wait);
+    strcpy(parm().prompt, "> ");
+    parm().show_echo = row.show_echo;
+    parm().on_time_out = TIME_OUT_GO_ON;
+    DeviceSetup d;
+    d.reply = "Error: no\r\n";
+    d.prompt = "> ";
+    d.line_ms = 5;
+    EXPECT_EQ(Send("ab\ncd\n", d), 0);
+    EXPECT_EQ(device_.taken(), "ab\rcd\r");
+    EXPECT_EQ(rec_.screen, row.screen);
+  }
+}
+
+// A prompt that holds the next line's first characters ("Router# " before "enable" or
+// "Run") is the device's, never that line's echo, whether the prompt is waited for or not;
+// a line echoed at once is not held up by the prompt it begins like.
+TEST_F(Upload, APromptThatLooksLikeTheNextLinesEchoIsTheDevices) {
+  struct Row {
+    const char* name;
+    ULONG wait;
+    ULONG window;
+    ULONG line_end;
+    const char* device_prompt;  // "" for none
+    const char* newline_echo;
+  };
+  const Row rows[] = {
+      {"echo, the prompt holds 'e'", WAIT_ECHO, 1, LINE_END_CR, "Router# ", "\r\n"},
+      {"echo, four unanswered", WAIT_ECHO, 4, LINE_END_CR, "Router> ", "\r\n"},
+      {"echo and prompt", WAIT_ECHO | WAIT_PROMPT, 1, LINE_END_CR, "Router# ", "\r\n"},
+      {"LF sent, echoed CR LF", WAIT_ECHO, 1, LINE_END_LF, "Router# ", "\r\n"},
+      {"no prompt printed: 'R' echoed at once", WAIT_ECHO, 1, LINE_END_CR, "", "\r\n"},
+  };
+  const std::string file = "enable\nRun\nRouter\nshow run\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings(parm(), row.wait, row.window);
+    strcpy(parm().prompt, "Router> |Router# ");
+    parm().line_end = row.line_end;
+    parm().time_limit = 200;
+    DeviceSetup d;
+    d.prompt = row.device_prompt;
+    d.newline_echo = row.newline_echo;
+    d.line_ms = 3;
+    d.char_ms = 2;
+    EXPECT_EQ(Send(file, d), 0);
+    EXPECT_TRUE(rec_.errors.empty()) << (rec_.errors.empty() ? "" : rec_.errors.front());
+    EXPECT_EQ(device_.taken(), WithLineEnds(file, row.line_end == LINE_END_LF ? "\n" : "\r"));
+    EXPECT_LT(rec_.now, 1000) << "no wait ran out";
+  }
+}
+
+// With prompt waiting line 1 waits for the device's first prompt: one that comes late with
+// its banner, one in what came at the start, or none from a device already at its prompt.
+TEST_F(Upload, LineOneWaitsForTheFirstPrompt) {
+  struct Row {
+    const char* name;
+    const char* banner;
+    int late_ms;  // the banner comes then; the device takes nothing before
+    ULONG on_time_out;
+    LONG rc;
+    const char* error;
+    const char* sent;  // "" for the whole file
+  };
+  const Row rows[] = {
+      {"a banner and prompt late", "Gforth 0.7\r\nok ", 450, TIME_OUT_STOP, 0, "", ""},
+      {"the prompt in the banner at once", "hello\r\nok ", 0, TIME_OUT_STOP, 0, "", ""},
+      {"silent: at its prompt already", "", 0, TIME_OUT_STOP, 0, "", ""},
+      {"a banner without its prompt, stop", "booting\r\n", 0, TIME_OUT_STOP, 1,
+       "before line 1: no prompt 'ok ' within 400 ms", "-"},
+      {"a banner without its prompt, go on", "booting\r\n", 0, TIME_OUT_GO_ON, 0, "", ""},
+  };
+  const std::string file = "1 .\n2 .\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
+    strcpy(parm().prompt, "ok ");
+    parm().time_limit = 400;
+    parm().on_time_out = row.on_time_out;
+    DeviceSetup d;
+    if (row.late_ms > 0)
+      d.later.emplace_back(row.late_ms, row.banner);
+    else
+      d.banner = row.banner;
+    d.ready_ms = row.late_ms;
+    d.prompt = "ok ";
+    EXPECT_EQ(Send(file, d), row.rc);
+    std::string sent = row.sent[0] == '\0' ? WithLineEnds(file, "\r") : "";
+    EXPECT_EQ(rec_.sent, sent);
+    EXPECT_EQ(device_.taken(), sent);
+    if (row.error[0] == '\0')
+      EXPECT_TRUE(rec_.errors.empty()) << (rec_.errors.empty() ? "" : rec_.errors.front());
+    else
+      EXPECT_EQ(rec_.errors, std::vector<std::string>{row.error});
+    if (std::string(row.name) == "the prompt in the banner at once") {
+      EXPECT_LT(rec_.now, 400) << "a prompt seen at the start costs no wait";
+    }
+  }
+}
+
+// What the device prints after its prompt and the host already holds when a line's first
+// character goes out cannot be that character's echo; verify still sees a changed one.
+TEST_F(Upload, OutputBeforeTheFirstEchoIsNoDifference) {
+  struct Row {
+    const char* name;
+    std::size_t changed;  // the byte whose echo the device changes to '#', or none
+    LONG rc;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"a status line after the prompt", 99, 0, ""},
+      {"a changed first character", 3, 1, "line 2, column 1: sent 'c', the device echoed '#'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings(parm(), WAIT_ECHO | WAIT_PROMPT);
+    strcpy(parm().prompt, "ok");
+    DeviceSetup d;
+    d.banner = "ok (ready)\r\n";  // the prompt, then more of the same burst
+    d.prompt = "ok (1 done)\r\n";
+    if (row.changed != 99) d.change[row.changed] = '#';
+    EXPECT_EQ(Send("ab\ncd\n", d), row.rc);
+    if (row.error[0] == '\0')
+      EXPECT_TRUE(rec_.errors.empty()) << (rec_.errors.empty() ? "" : rec_.errors.front());
+    else
+      EXPECT_EQ(rec_.errors, std::vector<std::string>{row.error});
+  }
+}
+
+// Every reason a wait gives fits a line of the message box, long prompt and numbers included.
+TEST_F(Upload, RanOutReasonsFitTheMessageBox) {
+  struct Row {
+    const char* name;
+    ULONG wait;
+    const char* before;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"after the text before", WAIT_PROMPT, "\\x05",
+       "after the text before: no prompt 'a-very-long-sys...' within 99999 ms"},
+      {"after a line", WAIT_PROMPT, "",
+       "after line 1: no prompt 'a-very-long-sys...' within 99999 ms"},
+      {"the line end's echo", WAIT_ECHO, "", "line 1: no echo of the line end within 99999 ms"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings(parm(), row.wait);
+    strcpy(parm().prompt, "a-very-long-system-prompt-text>");
+    strcpy(parm().before, row.before);
+    parm().time_limit = MAX_TIME_LIMIT;
+    DeviceSetup d;
+    d.answers['\x05'] = "\r\n";
+    d.newline_echo = "";       // the line end is never answered
+    d.banner = parm().prompt;  // the first prompt at once
+    EXPECT_EQ(Send("a\n", d), 1);
+    ASSERT_EQ(rec_.errors.size(), 1u);
+    EXPECT_EQ(rec_.errors[0], row.error);
+    EXPECT_LE(rec_.errors[0].size(), 76u);
+  }
 }
 
 TEST_F(Upload, LineEndingsAndTheDevicesNewlines) {
@@ -466,7 +684,8 @@ TEST_F(Upload, AHostWithoutATimedReadIsReadThePlainWay) {
   EXPECT_TRUE(rec_.errors.empty());
   d.echo = false;
   EXPECT_EQ(Send("ab\n", d), 1);
-  EXPECT_EQ(rec_.errors, std::vector<std::string>{"line 1, column 1: no echo within 200 ms"});
+  EXPECT_EQ(rec_.errors,
+            std::vector<std::string>{"line 1, column 1: no echo of 'a' within 200 ms"});
 }
 
 TEST_F(Upload, EmptyFileSendsOnlyTheTexts) {
