@@ -29,8 +29,9 @@
  * once it has lasted LOUD_FACTOR times its limit, however much arrived meanwhile. */
 #define LOUD_FACTOR 10
 #define PROMPT_SHOWN 18 /* characters of the prompt a reason quotes */
-/* A device silent from the start is given this long (or the time limit, if shorter) to show
- * its first prompt before line 1 goes out anyway: it is most likely at its prompt already. */
+/* A device quiet at the start is given this long (or the time limit, if shorter) to show its
+ * first prompt before line 1 goes out anyway: it is most likely at its prompt already, or it is
+ * one that shows a prompt only after a line (Forth's "ok"). */
 #define SILENT_START_MS 1000
 
 typedef struct _LINE_UPLOAD {
@@ -236,8 +237,9 @@ static BOOL RanOut(PLINE_UPLOAD pu, BOOL loud) {
   else
     snprintf(how, sizeof how, "within %u ms", limit);
   snprintf(pu->message, sizeof pu->message, "%s: %s %s", where, what, how);
-  /* A device silent from the start has given no sign of trouble: line 1 goes out. */
-  if (pu->parm.on_time_out == TIME_OUT_STOP && !(pu->at_start && pu->received == 0)) {
+  /* No first prompt is no sign of trouble: the device may be at its prompt already, or show
+   * one only after a line. Line 1 goes out. */
+  if (pu->parm.on_time_out == TIME_OUT_STOP && !pu->at_start) {
     Stop(pu);
     return FALSE;
   }
@@ -267,8 +269,7 @@ static BOOL WaitUntil(PLINE_UPLOAD pu, ULONG until) {
       continue;
     }
     ShowWhatIsAwaited(pu);
-    if (silent >= pu->parm.time_limit ||
-        (pu->at_start && pu->received == 0 && silent >= SILENT_START_MS)) {
+    if (silent >= pu->parm.time_limit || (pu->at_start && silent >= SILENT_START_MS)) {
       if (!RanOut(pu, FALSE)) return FALSE;
       continue;
     }
@@ -376,10 +377,11 @@ static BOOL EndLine(PLINE_UPLOAD pu, ULONG column) {
 /* Before anything is sent: what the device is still printing (a banner, its prompt) is read
  * as its own until it has been quiet for SETTLE_MS, or DRAIN_MAX bytes or SETTLE_MAX_MS went
  * by without such a pause. With prompt waiting, line 1 goes out only once the device has
- * shown its prompt: in what came so far, or within the time limit (then go on or stop as
- * set). A device that stays silent SILENT_START_MS more (or the limit, if shorter) is taken to
- * sit at its prompt already (printed before the upload began) and gets line 1; nothing is
- * sent to coax a prompt out of it, since an empty line is a command to some devices. With a
+ * shown its prompt: in what came so far, or after it. A device that stays quiet
+ * SILENT_START_MS more (or the limit, if shorter) is taken to sit at its prompt already
+ * (printed before the upload began), or to be one that prompts only after a line, and gets
+ * line 1, whatever is set for a wait that runs out; nothing is sent to coax a prompt out of
+ * it, since an empty line is a command to some devices. With a
  * text before the file and a silent device, that text's own barrier waits instead. */
 static BOOL Settle(PLINE_UPLOAD pu) {
   ULONG n = 0, quiet = 0;

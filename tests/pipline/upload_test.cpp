@@ -261,7 +261,7 @@ TEST_F(Upload, AWaitOnADeviceThatNeverStopsTalkingRunsOutAtTenTimesItsLimit) {
       {"no echo, stop", WAIT_ECHO, TIME_OUT_STOP, false, 1,
        "line 1, column 1: no echo of 'a' in 1000 ms of output"},
       {"no prompt, stop", WAIT_PROMPT, TIME_OUT_STOP, true, 1,
-       "before line 1: no prompt '>>> ' in 1000 ms of output"},
+       "after line 1: no prompt '>>> ' in 1000 ms of output"},
       {"no echo, go on", WAIT_ECHO, TIME_OUT_GO_ON, false, 0, ""},
       {"no prompt, go on", WAIT_ECHO | WAIT_PROMPT, TIME_OUT_GO_ON, true, 0, ""},
   };
@@ -356,7 +356,8 @@ TEST_F(Upload, APromptThatLooksLikeTheNextLinesEchoIsTheDevices) {
 }
 
 // With prompt waiting line 1 waits for the device's first prompt: one that comes late with
-// its banner, one in what came at the start, or none from a device already at its prompt.
+// its banner, one in what came at the start, or none from a device already at its prompt or
+// one that prompts only after a line; a missing first prompt never stops the upload.
 TEST_F(Upload, LineOneWaitsForTheFirstPrompt) {
   struct Row {
     const char* name;
@@ -371,8 +372,8 @@ TEST_F(Upload, LineOneWaitsForTheFirstPrompt) {
       {"a banner and prompt late", "Gforth 0.7\r\nok ", 450, TIME_OUT_STOP, 0, "", ""},
       {"the prompt in the banner at once", "hello\r\nok ", 0, TIME_OUT_STOP, 0, "", ""},
       {"silent: at its prompt already", "", 0, TIME_OUT_STOP, 0, "", ""},
-      {"a banner without its prompt, stop", "booting\r\n", 0, TIME_OUT_STOP, 1,
-       "before line 1: no prompt 'ok ' within 400 ms", "-"},
+      // Forth shows its "ok" only after a line: no first prompt is no reason to stop.
+      {"a banner without its prompt, stop", "Gforth 0.7\r\n", 0, TIME_OUT_STOP, 0, "", ""},
       {"a banner without its prompt, go on", "booting\r\n", 0, TIME_OUT_GO_ON, 0, "", ""},
   };
   const std::string file = "1 .\n2 .\n";
