@@ -109,6 +109,8 @@ CommandResult RunSend(HostContext& host) {
     session.OfferFile(source.platform_name, source.fd);
   }
   if (std::optional<CommandResult> waited = WaitForPeer(host)) return *waited;
+  // The peer that reads the upload leaving fails it: what follows would go to nobody.
+  if (Line* line = session.line()) line->EndWhenPeerLeaves();
 
   const bool progress =
       out != nullptr && !host.options.quiet && out->err_is_terminal() && !host.windows_on_terminal;
