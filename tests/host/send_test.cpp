@@ -382,6 +382,36 @@ TEST_F(SendTest, EchoThatCannotBeWrittenIsSaidOnceAndFailsTheCommand) {
   }
 }
 
+// Standard output is a pipe nobody reads while the remote talks without end: the echo waits
+// for it, and Ctrl-C or SIGTERM still ends the upload at once through the usual way out.
+TEST_F(SendTest, AnOutputNobodyReadsHoldsTheUploadOnlyUntilAStop) {
+  StoreSettings(0, 1);
+  const std::string big = File("big.txt", std::string(1 << 20, 'o') + "\n");
+  const std::string fifo = dir_ + "/unread";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGINT ? "Ctrl-C" : "SIGTERM");
+    testsupport::ChildOptions run;
+    // The program's output goes to a reader that never reads; the signal goes to the program.
+    run.args = {"-c",
+                "exec 3<>\"$2\"; \"$0\" --line exec-raw:yes send \"$1\" >\"$2\" & p=$!; "
+                "sleep 1.5; kill -" +
+                    std::to_string(sig) + " $p; wait $p",
+                testsupport::HostProgram(), big, fifo};
+    run.env = {ini_};
+    run.timeout_s = 30;
+    testsupport::ChildResult r = testsupport::RunChild("/bin/bash", run);
+    EXPECT_LT(r.seconds, 10) << "ended soon after the signal";
+    EXPECT_EQ(r.status, 128 + sig) << r.err;
+    const std::string last = LastLine(r.err);
+    EXPECT_EQ(last.rfind(sig == SIGINT ? "mirravane: upload cancelled after "
+                                       : "mirravane: stopped by SIGTERM after ",
+                         0),
+              0u)
+        << r.err;
+  }
+}
+
 TEST_F(SendTest, StandardInputPipesAndFifosAreSent) {
   StoreSettings(0, 0);
   const std::string fifo = dir_ + "/fifo";
