@@ -18,7 +18,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <tty_text.h>
+
 #include "session/stop_signals.h"
+#include "terminal/status_line.h"
 
 namespace mirravane {
 namespace {
@@ -146,11 +149,12 @@ void BatchOutput::DrawProgress(Clock::time_point now) {
   last_draw_ = now;
   std::string text = meter_->Line(done_, now);
   const std::size_t room = static_cast<std::size_t>(width_ - 1);
-  if (text.size() > room) {
-    // The name gives way; the figures stay whole.
+  if (os2::tty::TextWidth(text) > static_cast<int>(room)) {
+    // The name gives way in its middle, at its separators as the terminal's status line does
+    // ("/home/…/examples/up.txt"); the figures stay whole.
     std::string figures = text.substr(name_bytes_);
-    std::size_t keep = room > figures.size() ? room - figures.size() : 0;
-    text = Cut(text.substr(0, name_bytes_), keep) + figures;
+    const int keep = static_cast<int>(room) - os2::tty::TextWidth(figures);
+    text = (keep > 0 ? ShortenMiddle(text.substr(0, name_bytes_), keep, true) : "") + figures;
     text = Cut(text, room);
   }
   const bool below = shared_ && line_open_;

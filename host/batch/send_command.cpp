@@ -81,11 +81,6 @@ class PassScope {
   Session& session_;
 };
 
-std::string BaseName(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 CommandResult RunSend(HostContext& host) {
@@ -130,7 +125,7 @@ CommandResult RunSend(HostContext& host) {
     if (progress && session.stream_opened()) {
       if (!progress_started) {
         std::string name = shown.empty() ? session.opened_name() : shown;
-        out->StartProgress(Printable(BaseName(name)), session.stream().file_bytes);
+        out->StartProgress(Printable(name), session.stream().file_bytes);
         progress_started = true;
       }
       out->UpdateProgress(session.bytes_sent());
