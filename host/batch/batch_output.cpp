@@ -3,8 +3,8 @@
 // On a shared terminal the progress line is either drawn in place (the echo ended its line, so
 // the cursor is at a line start) or on the line below an unfinished echo line: IND then RI make
 // sure that line exists without moving the cursor, DECSC/DECRC come back to the echo's place.
-// Writes that a stop signal interrupts give up, so a reader that never reads cannot hold the
-// program after Ctrl-C.
+// Writes wait in slices that a stop signal ends, and after a stop they wait no more, so a reader
+// that never reads cannot hold the program after Ctrl-C or SIGTERM.
 #include "batch/batch_output.h"
 
 #include <poll.h>
@@ -12,10 +12,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <cerrno>
 #include <cstring>
 
+#include <tty_text.h>
+
 #include "session/stop_signals.h"
+#include "terminal/status_line.h"
 
 namespace mirravane {
 namespace {
@@ -25,21 +31,26 @@ constexpr auto kEchoInterval = std::chrono::milliseconds(10);
 constexpr auto kEchoIntervalUnderProgress = std::chrono::milliseconds(50);
 constexpr auto kDrawInterval = std::chrono::milliseconds(250);
 
-// Writes all of it; 0, or the errno that stopped it (EINTR when a stop signal came).
-int WriteAll(int fd, const char* bytes, std::size_t n) {
+// Writes all of it; 0, or the errno that stopped it (EINTR when a stop signal came). Every wait
+// is a poll in slices that looks at the stop signals, and a pipe or socket is written at most
+// PIPE_BUF bytes at a time once it is writable, which it takes without blocking: a reader that
+// never reads holds the upload only until Ctrl-C or SIGTERM. After a stop nothing waits: what
+// the output does not take at once is given up.
+int WriteAll(int fd, const char* bytes, std::size_t n, bool chunked) {
   while (n > 0) {
-    ssize_t w = write(fd, bytes, n);
+    pollfd p{fd, POLLOUT, 0};
+    const int r = poll(&p, 1, StopSignal() != 0 ? 0 : 50);
+    if (StopSignal() != 0 && r <= 0) return EINTR;
+    if (r < 0 && errno != EINTR) return errno;
+    if (r <= 0) continue;
+    const std::size_t part = chunked ? std::min<std::size_t>(n, PIPE_BUF) : n;
+    ssize_t w = write(fd, bytes, part);
     if (w > 0) {
       bytes += w;
       n -= static_cast<std::size_t>(w);
       continue;
     }
-    if (w < 0 && errno == EINTR && StopSignal() == 0) continue;
-    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && StopSignal() == 0) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 50);
-      continue;
-    }
+    if (w < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     return w < 0 ? errno : EIO;
   }
   return 0;
@@ -60,6 +71,8 @@ BatchOutput::BatchOutput(int out, int err) : out_(out), err_(err) {
   shared_ = fstat(out, &so) == 0 && fstat(err, &se) == 0 && so.st_dev == se.st_dev &&
             so.st_ino == se.st_ino;
   err_tty_ = isatty(err) != 0;
+  out_chunked_ = fstat(out, &so) == 0 && (S_ISFIFO(so.st_mode) || S_ISSOCK(so.st_mode));
+  err_chunked_ = fstat(err, &se) == 0 && (S_ISFIFO(se.st_mode) || S_ISSOCK(se.st_mode));
   winsize ws{};
   if (err_tty_ && ioctl(err, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 20) width_ = ws.ws_col;
 }
@@ -82,7 +95,7 @@ void BatchOutput::FlushEcho() {
 
 void BatchOutput::WriteEcho(const char* bytes, std::size_t n) {
   if (!echo_error_.empty()) return;
-  int error = WriteAll(out_, bytes, n);
+  int error = WriteAll(out_, bytes, n, out_chunked_);
   if (error == 0) {
     line_open_ = bytes[n - 1] != '\n';
     return;
@@ -121,7 +134,9 @@ void BatchOutput::Message(const std::string& text) {
   if (meter_) DrawProgress(Clock::now());
 }
 
-void BatchOutput::WriteErr(const std::string& text) { WriteAll(err_, text.data(), text.size()); }
+void BatchOutput::WriteErr(const std::string& text) {
+  WriteAll(err_, text.data(), text.size(), err_chunked_);
+}
 
 void BatchOutput::ClearProgress() {
   if (!drawn_) return;
@@ -134,11 +149,12 @@ void BatchOutput::DrawProgress(Clock::time_point now) {
   last_draw_ = now;
   std::string text = meter_->Line(done_, now);
   const std::size_t room = static_cast<std::size_t>(width_ - 1);
-  if (text.size() > room) {
-    // The name gives way; the figures stay whole.
+  if (os2::tty::TextWidth(text) > static_cast<int>(room)) {
+    // The name gives way in its middle, at its separators as the terminal's status line does
+    // ("/home/…/examples/up.txt"); the figures stay whole.
     std::string figures = text.substr(name_bytes_);
-    std::size_t keep = room > figures.size() ? room - figures.size() : 0;
-    text = Cut(text.substr(0, name_bytes_), keep) + figures;
+    const int keep = static_cast<int>(room) - os2::tty::TextWidth(figures);
+    text = (keep > 0 ? ShortenMiddle(text.substr(0, name_bytes_), keep, true) : "") + figures;
     text = Cut(text, room);
   }
   const bool below = shared_ && line_open_;

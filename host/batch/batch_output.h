@@ -60,6 +60,7 @@ class BatchOutput {
   int out_, err_;
   bool err_tty_ = false;
   bool shared_ = false;  // stdout and stderr are the same file or terminal
+  bool out_chunked_ = false, err_chunked_ = false;  // a pipe or socket: PIPE_BUF at a time
   bool echo_on_ = true;
   bool line_open_ = false;  // the echo written last left its line unfinished
   std::string pending_;

@@ -37,6 +37,8 @@ CommandResult RunSetup(HostContext& host) {
       if (std::string unmade = host.presentation->UnmadeSettings(); !unmade.empty())
         return {1, unmade};
     if (!setup.not_stored.empty()) return {1, setup.not_stored};
+    // The dialog's OK stores the settings; a dialog that stored nothing was cancelled.
+    if (!setup.wrote) return {1, "setup cancelled; nothing stored"};
     return {0, ""};
   });
 }

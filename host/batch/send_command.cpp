@@ -81,11 +81,6 @@ class PassScope {
   Session& session_;
 };
 
-std::string BaseName(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 CommandResult RunSend(HostContext& host) {
@@ -109,6 +104,8 @@ CommandResult RunSend(HostContext& host) {
     session.OfferFile(source.platform_name, source.fd);
   }
   if (std::optional<CommandResult> waited = WaitForPeer(host)) return *waited;
+  // The peer that reads the upload leaving fails it: what follows would go to nobody.
+  if (Line* line = session.line()) line->EndWhenPeerLeaves();
 
   const bool progress =
       out != nullptr && !host.options.quiet && out->err_is_terminal() && !host.windows_on_terminal;
@@ -128,7 +125,7 @@ CommandResult RunSend(HostContext& host) {
     if (progress && session.stream_opened()) {
       if (!progress_started) {
         std::string name = shown.empty() ? session.opened_name() : shown;
-        out->StartProgress(Printable(BaseName(name)), session.stream().file_bytes);
+        out->StartProgress(Printable(name), session.stream().file_bytes);
         progress_started = true;
       }
       out->UpdateProgress(session.bytes_sent());

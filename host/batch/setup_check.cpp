@@ -15,7 +15,8 @@ SetupResult RunPluginSetup(PIP_SOCKET& pps, PIP_PLUG& ppp) {
   SetupResult result;
   result.rc = ppp.pipSetup(&pps, &ppp);
   Os2QueryProfileWrite(&after);
-  if (after.cWrites == before.cWrites || after.fLastOk) return result;
+  result.wrote = after.cWrites != before.cWrites;
+  if (!result.wrote || after.fLastOk) return result;
   std::string reason(after.szReason, strnlen(after.szReason, sizeof after.szReason));
   if (reason.empty() && after.lErrno != 0) reason = std::strerror(after.lErrno);
   if (reason.empty()) reason = "the profile refused the write";

@@ -16,6 +16,7 @@ namespace mirravane {
 struct SetupResult {
   LONG rc = 0;             // pipSetup's result
   std::string not_stored;  // "the settings were not stored: <reason>", or "" when all were
+  bool wrote = false;      // the dialog wrote to the profile (no write: it was cancelled)
 };
 
 SetupResult RunPluginSetup(PIP_SOCKET& pps, PIP_PLUG& ppp);

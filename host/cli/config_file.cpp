@@ -2,7 +2,8 @@
 //
 // One pass over the lines: blank lines and lines starting with '#' or ';' are skipped, "[name]"
 // opens a section, "key = value" adds to the open one. A value runs to the end of its line
-// (a '#' inside it is kept, so exec: commands survive); surrounding double quotes are removed.
+// (a '#' inside it is kept, so exec: commands survive); surrounding double quotes are removed,
+// and a value that opens a quote must close it. A key may appear once in each section.
 // The first fault ends the read with its line number, and the caller uses nothing of the file.
 #include "cli/config_file.h"
 
@@ -133,13 +134,24 @@ bool ParseConfigText(std::string_view text, const std::string& path, ConfigFile*
                   "'" + std::string(line) + "' is neither [section] nor key = value");
     std::string key = NormalKey(Trim(line.substr(0, eq)));
     std::string_view value = Trim(line.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    if (!value.empty() && value.front() == '"') {
+      if (value.size() < 2 || value.back() != '"')
+        return Fail(error, path, number,
+                    "the value of '" + key + "' opens a quote it does not close");
       value = value.substr(1, value.size() - 2);
+    }
     if (key.empty()) return Fail(error, path, number, "a key is missing before '='");
     if (out.sections.empty())
       return Fail(error, path, number,
                   "'" + key + "' is outside a section (start with [default] or [NAME])");
-    out.sections.back().entries.push_back({key, std::string(value), number});
+    // A key given twice in one section: which one was meant is a guess, so neither is taken.
+    ConfigSection& section = out.sections.back();
+    for (const ConfigEntry& entry : section.entries)
+      if (entry.key == key)
+        return Fail(error, path, number,
+                    "'" + key + "' again in [" + section.name + "] (first at line " +
+                        std::to_string(entry.line) + ")");
+    section.entries.push_back({key, std::string(value), number});
   }
   *config = std::move(out);
   return true;

@@ -5,6 +5,8 @@
 // escape key as "C-t", map names in lower case, a flow control as FlowControl.
 #include "cli/settings.h"
 
+#include "terminal/status_line.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -93,9 +95,21 @@ bool ParseEscape(std::string_view text, std::string* key, std::string* error) {
   if (word.size() == 3 && word.starts_with("c-")) letter = word[2];
   if (word.size() == 2 && word[0] == '^') letter = word[1];
   if (word.size() == 6 && word.starts_with("ctrl-")) letter = word[5];
+  // Control keys that are keys of their own, which the remote side needs: one of them as the
+  // command key would take it from every program on the line.
+  struct Taken {
+    char letter;
+    const char* key;
+  };
+  static constexpr Taken kTaken[] = {
+      {'h', "Backspace"}, {'i', "Tab"}, {'j', "Line Feed"}, {'m', "Enter"}, {'[', "Esc"}};
+  for (const Taken& t : kTaken)
+    if (letter == t.letter)
+      return Fail(error, std::string("C-") + static_cast<char>(std::toupper(letter)) + " is " +
+                             t.key + ", which the remote side needs; choose another key");
   if (letter < 'a' || letter > 'z')
-    return Fail(error, "unknown command key " + Quote(text) +
-                           " (use a control key C-a .. C-z, also written ^A or Ctrl-A)");
+    return Fail(error, "bad command key " + Quote(ShortenMiddle(text, 10, false)) +
+                           " (use C-a .. C-z, ^A or Ctrl-A)");
   *key = std::string("C-") + letter;
   return true;
 }
@@ -338,10 +352,10 @@ bool IsSerialDevice(std::string_view line) {
 
 bool CheckLine(std::string_view line, std::string* error) {
   if (!IsLineWord(line))
-    return Fail(error, "unknown line " + Quote(line) +
-                           " (use a device path such as /dev/ttyUSB0, pty, sim, tcp:HOST:PORT, "
-                           "exec:COMMAND or exec-raw:COMMAND)");
-  if (line.starts_with("tcp:")) return ParseLineChoice(line, LineSettings{}, error).has_value();
+    return Fail(error, "unknown line " + Quote(ShortenMiddle(line, 12, false)) +
+                           " (/dev/..., pty, sim, tcp:, exec:)");
+  if (line.starts_with("tcp:") || line.starts_with("sim:"))
+    return ParseLineChoice(line, LineSettings{}, error).has_value();
   std::size_t colon = line.find(':');
   if ((line.starts_with("exec:") || line.starts_with("exec-raw:")) &&
       line.find_first_not_of(" \t", colon + 1) == std::string_view::npos)

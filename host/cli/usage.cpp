@@ -39,7 +39,8 @@ Serial device:
       --serial SETTINGS  all in one: "115200 8N1", "115200,8N1", "9600 7E2 h"
       --dtr on|off       raise or drop DTR once the device is open
       --rts on|off       raise or drop RTS once the device is open
-      --no-reconnect     end when the device goes away (default: wait for it)
+      --no-reconnect     quit when the device goes away (default: wait for it
+                         to come back and open it again)
       --line LINE        the line, as DEVICE above
 Terminal:
   -e, --escape KEY       the command key: C-a (default) .. C-z, also ^T, Ctrl-T
@@ -55,7 +56,8 @@ Terminal:
       --echo             show what is typed (local echo; Ctrl-A e toggles it)
 Plug-ins and files:
       --pip PATH|NAME    load the plug-in at PATH (repeatable), or use the
-                         one named NAME (module or protocol): PIPASCII, ASCII
+                         one named NAME (module or protocol name), such as
+                         --pip PIPLINE, --pip Line, --pip ASCII
       --set LABEL=VALUE  setup: set the dialog's field LABEL (repeatable)
       --upload-dir DIR   the folder the file dialog starts in
       --binary           send files byte for byte (CR LF stays CR LF)
@@ -69,9 +71,10 @@ Other:
       --                 end of the options
 
 Options override the profile, which overrides [default]. Exit status: 0 done,
-1 failed, 2 a wrong command line or configuration file, 130 an upload cancelled
-with Ctrl-C. See mirravane(1).
-Environment: USER_INI (profile file), MIRRAVANE_CONFIG, MIRRAVANE_PLUGIN_DIR.
+1 failed (also a setup cancelled), 2 a wrong command line or configuration
+file, 128+N ended by signal N (130 Ctrl-C). See mirravane(1).
+Environment: USER_INI (profile file), MIRRAVANE_CONFIG, MIRRAVANE_PLUGIN_DIR,
+MIRRAVANE_LOCK_DIR (lock files, default /var/lock), XDG_CONFIG_HOME.
 )";
 }
 

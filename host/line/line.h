@@ -120,6 +120,9 @@ class Line {
   }
   // Whether another program has the far end open (a pty line: its slave); true for the rest.
   virtual bool PeerAttached() const { return true; }
+  // From now on, the peer that is attached leaving ends the line: writes answer kClosed (a pty
+  // line, for an upload whose reader went away; lines without a peer of their own ignore it).
+  virtual void EndWhenPeerLeaves() {}
   // Bytes the remote side lost because they came while it could take nothing (the simulated
   // device's input buffer overrun); 0 for lines that cannot tell.
   virtual std::uint64_t DroppedBytes() const { return 0; }

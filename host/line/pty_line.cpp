@@ -7,15 +7,22 @@
 // Whether a peer is there is counted from inotify's open and close events on the slave's node,
 // watched only after our own open; if the events are lost (queue overflow, no inotify), /proc
 // is asked instead. Prints nothing: the host shows AttachPath() to the user.
+//
+// An upload asks for EndWhenPeerLeaves: then the peer leaving ends the line, so the rest of the
+// file is not written into the pty for nobody and the upload does not end as if it had been
+// read, nor one whose last bytes the peer left unread. Writes wait in slices then, to look for
+// the peer between them.
 #include "line/fd_line.h"
 #include "line/line_kinds.h"
 #include "line/proc_holders.h"
 #include "line/pty_pair.h"
 
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -44,7 +51,48 @@ class PtyLine final : public FdLine {
     return open_by_others_ > 0;
   }
 
+  void EndWhenPeerLeaves() override { end_when_peer_leaves_ = true; }
+
+  std::string Explain(const LineIo& io) const override {
+    if (!peer_left_ || io.status != LineStatus::kClosed) return FdLine::Explain(io);
+    return "the peer closed " + Description();
+  }
+
+  // A peer that left with bytes of ours unread ends the line on the next read too: an upload
+  // whose last write went into the pty before the peer left still learns it was not read.
+  LineIo Read(std::span<std::byte> buffer) override {
+    if (end_when_peer_leaves_ && !peer_left_ && !PeerAttached()) {
+      int unread = 0;  // what waits in the slave's input, never read now
+      if (ioctl(keep_slave_.get(), FIONREAD, &unread) == 0 && unread > 0) return Left(0);
+    }
+    if (peer_left_) return {0, LineStatus::kClosed, 0};
+    return FdLine::Read(buffer);
+  }
+
+ protected:
+  LineIo DoWrite(std::span<const std::byte> data, int stall_ms) override {
+    if (!end_when_peer_leaves_) return FdLine::DoWrite(data, stall_ms);
+    constexpr int kSliceMs = 50;
+    LineIo total;
+    for (;;) {
+      if (peer_left_ || !PeerAttached()) return Left(total.count);
+      const int slice = stall_ms < 0 ? kSliceMs : std::min(stall_ms, kSliceMs);
+      LineIo io = FdLine::DoWrite(data.subspan(total.count), slice);
+      total.count += io.count;
+      if (io.status != LineStatus::kTimedOut) return {total.count, io.status, io.error};
+      if (stall_ms >= 0 && (stall_ms -= slice) <= 0) {
+        if (!PeerAttached()) return Left(total.count);
+        return {total.count, LineStatus::kTimedOut, 0};
+      }
+    }
+  }
+
  private:
+  LineIo Left(std::size_t count) {
+    peer_left_ = true;
+    return {count, LineStatus::kClosed, 0};
+  }
+
   void CountEvents() const {
     alignas(inotify_event) std::array<char, 4096> buffer;
     for (;;) {
@@ -78,6 +126,8 @@ class PtyLine final : public FdLine {
   dev_t slave_rdev_ = 0;
   mutable long open_by_others_ = 0;
   mutable bool lost_events_ = false;
+  bool end_when_peer_leaves_ = false;
+  bool peer_left_ = false;
 };
 
 }  // namespace

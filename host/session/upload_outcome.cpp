@@ -13,7 +13,10 @@ std::string CountBytes(std::uint64_t n) {
   return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
-UploadOutcome DescribeUpload(const Session& session, LONG rc, std::string_view shown) {
+namespace {
+
+// The cause alone, without what the device dropped.
+UploadOutcome Cause(const Session& session, LONG rc, std::string_view shown) {
   const std::string sent = CountBytes(session.bytes_sent());
   const StreamProgress& stream = session.stream();
   const std::string opened = Printable(session.opened_name());
@@ -32,12 +35,24 @@ UploadOutcome DescribeUpload(const Session& session, LONG rc, std::string_view s
   if (stream.read_bytes < stream.file_bytes)
     return {1, "the file ended after " + std::to_string(stream.read_bytes) + " of " +
                    CountBytes(stream.file_bytes)};
-  Line* line = session.line();
-  std::uint64_t dropped = line != nullptr ? line->DroppedBytes() : 0;
-  if (dropped > 0)
-    return {1, "the device dropped " + std::to_string(dropped) +
-                   (dropped == 1 ? " character" : " characters")};
   return {0, "sent " + sent + " of " + (shown.empty() ? opened : Printable(shown))};
+}
+
+}  // namespace
+
+UploadOutcome DescribeUpload(const Session& session, LONG rc, std::string_view shown,
+                             std::uint64_t dropped_before) {
+  UploadOutcome outcome = Cause(session, rc, shown);
+  const Line* line = session.line();
+  const std::uint64_t total = line != nullptr ? line->DroppedBytes() : 0;
+  const std::uint64_t dropped = total > dropped_before ? total - dropped_before : 0;
+  if (dropped > 0) {
+    // Characters the device lost make the upload fail, whatever else happened to it.
+    outcome.message += "; the device dropped " + std::to_string(dropped) +
+                       (dropped == 1 ? " character" : " characters");
+    if (outcome.status == 0) outcome.status = 1;
+  }
+  return outcome;
 }
 
 }  // namespace mirravane

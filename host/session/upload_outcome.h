@@ -22,8 +22,12 @@ struct UploadOutcome {
 };
 
 // rc is pipSend's result. shown is the file as the user named it, "" when the plug-in chose it
-// (its opened name is used then).
-UploadOutcome DescribeUpload(const Session& session, LONG rc, std::string_view shown = {});
+// (its opened name is used then). The cause comes first as it was given (a plug-in's reason
+// word for word); then, once and only when the device dropped characters during this upload
+// (what its line counts beyond dropped_before), "; the device dropped N characters", which
+// also makes an upload that went out whole fail.
+UploadOutcome DescribeUpload(const Session& session, LONG rc, std::string_view shown = {},
+                             std::uint64_t dropped_before = 0);
 
 // "1 byte", "27 bytes".
 std::string CountBytes(std::uint64_t n);

@@ -37,10 +37,6 @@ std::vector<StatusPart> OutcomeParts(const std::string& message, const std::stri
   return parts;
 }
 
-std::string Characters(std::uint64_t n) {
-  return std::to_string(n) + (n == 1 ? " character" : " characters");
-}
-
 }  // namespace
 
 std::span<const Terminal::CommandSpec> Terminal::Commands() {
@@ -139,14 +135,8 @@ void Terminal::Upload(bool automatic, std::size_t index) {
   if (rc != 0 && nothing_opened) {
     Status(automatic ? "no file sent (the remote asked for one)" : "no file sent");
   } else {
-    UploadOutcome outcome = DescribeUpload(session, rc, name);
     // The line counts what it dropped since it opened; this upload's share is what is new.
-    const std::uint64_t dropped = session.line() != nullptr ? session.line()->DroppedBytes() : 0;
-    if (outcome.message.starts_with("the device dropped ")) {
-      outcome.message = "sent " + CountBytes(session.bytes_sent()) + " of " + Printable(name);
-      if (dropped > dropped_before)
-        outcome.message += "; the device dropped " + Characters(dropped - dropped_before);
-    }
+    UploadOutcome outcome = DescribeUpload(session, rc, name, dropped_before);
     Status(OutcomeParts(outcome.message, Printable(name)), kOutcomeSeconds);
   }
   BackFromWindow();

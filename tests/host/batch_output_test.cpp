@@ -123,6 +123,22 @@ TEST(BatchOutput, AnUnfinishedLastLineKeepsItsPlaceWhenTheProgressScrollsTheScre
   EXPECT_TRUE(StartsWith(rows[kRows - 1], "big.txt  7 bytes")) << rows[kRows - 1];
 }
 
+// A name too long for the line gives way in its middle, at its separators, as on the
+// terminal's status line; the figures stay whole.
+TEST(BatchOutput, ALongNameIsShortenedInItsMiddle) {
+  Terminal term;
+  ASSERT_TRUE(term.ok());
+  BatchOutput out(term.slave(), term.slave());
+  const std::string name =
+      "/home/someone/projects/" + std::string(40, 'd') + "/firmware/examples/hello.txt";
+  out.StartProgress(name, 1000);
+  out.UpdateProgress(250);
+  out.Pass(BatchOutput::Clock::now());
+  const std::string row = term.Rows()[0];
+  EXPECT_TRUE(StartsWith(row, "/home/\u2026/examples/hello.txt  250/1000 bytes  25%")) << row;
+  out.EndProgress();
+}
+
 TEST(BatchOutput, AnEchoThatCannotBeWrittenIsSaidOnceAndDropped) {
   signal(SIGPIPE, SIG_IGN);
   struct Row {

@@ -13,6 +13,8 @@
 #include "cli/port_list.h"
 #include "cli/settings.h"
 
+#include <tty_text.h>
+
 namespace mirravane {
 namespace {
 
@@ -213,7 +215,9 @@ TEST(ParseCommandLine, RefusesWithOneLineNamingTheCulprit) {
       {{"tcp:host:99999"}, "tcp port '99999' must be a number from 1 to 65535"},
       {{"--line", "tcp::23"}, "--line: tcp line 'tcp::23' needs a host (tcp:HOST:PORT)"},
       {{"exec: "}, "the line 'exec: ' needs a command (exec:COMMAND)"},
-      {{"--line", "ttyUSB0"}, "--line: unknown line 'ttyUSB0' (use a device path such as ..."},
+      {{"--line", "ttyUSB0"}, "--line: unknown line 'ttyUSB0' (/dev/..., pty, sim, tcp:, exec:)"},
+      {{"--line", std::string(70, 'u')},
+       "--line: unknown line 'uuuuu\u2026uuuuuu' (/dev/..., pty, sim, tcp:, exec:)"},
       {{"/dev/x", "--line", "pty"},
        "the line is given twice, as '/dev/x' and with --line (give one)"},
       {{"-b", "9600", "pty"}, "-b is for a serial device, and the line 'pty' is none"},
@@ -222,8 +226,18 @@ TEST(ParseCommandLine, RefusesWithOneLineNamingTheCulprit) {
        "--serial is for a serial device, and the line 'exec:sh' is none"},
       {{"--dtr", "on", "tcp:h:1"}, "--dtr is for a serial device, and the line 'tcp:h:1' is none"},
       {{"--rts", "maybe", "/dev/x"}, "--rts: 'maybe' is neither on nor off (use on or off, ..."},
-      {{"-e", "C-1"}, "-e: unknown command key 'C-1' (use a control key C-a .. C-z, ..."},
-      {{"--escape", "x"}, "--escape: unknown command key 'x' ..."},
+      {{"-e", "C-1"}, "-e: bad command key 'C-1' (use C-a .. C-z, ^A or Ctrl-A)"},
+      {{"-e", std::string(60, 'k')},
+       "-e: bad command key 'kkkk\u2026kkkkk' (use C-a .. C-z, ^A or Ctrl-A)"},
+      {{"--escape", "x"}, "--escape: bad command key 'x' ..."},
+      {{"-e", "C-m"}, "-e: C-M is Enter, which the remote side needs; choose another key"},
+      {{"-e", "^I"}, "-e: C-I is Tab, which the remote side needs; choose another key"},
+      {{"-e", "Ctrl-H"}, "-e: C-H is Backspace, which the remote side needs; choose another key"},
+      {{"-e", "c-j"}, "-e: C-J is Line Feed, which the remote side needs; choose another key"},
+      {{"--escape", "C-["},
+       "--escape: C-[ is Esc, which the remote side needs; choose another key"},
+      {{"sim:fifo=lots"}, "..."},
+      {{"--line", "sim:bogus=1"}, "--line: unknown sim option 'bogus' ..."},
       {{"--imap", "lfcrlf,lfrc"},
        "--imap: unknown map 'lfrc' (use crlf, crcrlf, igncr, lfcr, lfcrlf, ignlf, bsdel, delbs "
        "or none, separated by commas)"},
@@ -247,6 +261,14 @@ TEST(ParseCommandLine, RefusesWithOneLineNamingTheCulprit) {
       EXPECT_EQ(p.error, expected);
     }
     EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
+    // Every message fits 80 columns, the user's words shortened in their middle; the lists of
+    // maps, flow controls, commands and speeds are still wider.
+    bool listing = false;
+    for (const char* wide : {"map", "flow", "commands:", "speed", "sim option"})
+      listing = listing || p.error.find(wide) != std::string::npos;
+    if (!listing) {
+      EXPECT_LE(os2::tty::TextWidth("mirravane: " + p.error), 80) << "mirravane: " + p.error;
+    }
   }
 }
 

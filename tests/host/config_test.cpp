@@ -146,9 +146,7 @@ TEST_F(ConfigTest, FaultsNameTheFileAndLineAndChangeNothing) {
       {"[default]\nspeed = 12\n",
        {},
        ":2: unsupported speed 12 (use a standard rate from 50 to 4000000, such as 9600 or 115200)"},
-      {"[default]\nescape = C-1\n",
-       {},
-       ":2: unknown command key 'C-1' (use a control key C-a .. C-z, also written ^A or Ctrl-A)"},
+      {"[default]\nescape = C-1\n", {}, ":2: bad command key 'C-1' (use C-a .. C-z, ^A or Ctrl-A)"},
       {"[pico]\nimap = crlf,lfcrl\n",
        {"pico"},
        ":2: unknown map 'lfcrl' (use crlf, crcrlf, igncr, lfcr, lfcrlf, ignlf, bsdel, delbs or "
@@ -158,8 +156,7 @@ TEST_F(ConfigTest, FaultsNameTheFileAndLineAndChangeNothing) {
        ":2: 'maybe' is neither on nor off (use on or off, yes or no)"},
       {"[pico]\ndevice = ttyUSB0\n",
        {},
-       ":2: unknown line 'ttyUSB0' (use a device path such as /dev/ttyUSB0, pty, sim, "
-       "tcp:HOST:PORT, exec:COMMAND or exec-raw:COMMAND)"},
+       ":2: unknown line 'ttyUSB0' (/dev/..., pty, sim, tcp:, exec:)"},
       {"[router]\ndevice = tcp:192.0.2.1:23\nspeed = 9600\n",
        {},
        ":3: speed is for a serial device, and the device 'tcp:192.0.2.1:23' of [router] is none"},
@@ -169,6 +166,16 @@ TEST_F(ConfigTest, FaultsNameTheFileAndLineAndChangeNothing) {
        ":4: unknown flow control 'sometimes' (use none, rtscts or xonxoff; or n, h, x, hard, "
        "soft)"},
       {"[pico]\nlog = a\0b\n"s, {}, ":2: a NUL byte; this is not a text file"},
+      {"[pico]\nspeed = 9600\ndevice = /dev/ttyACM0\nspeed = 115200\n",
+       {"pico"},
+       ":4: 'speed' again in [pico] (first at line 2)"},
+      {"[default]\nlog-timestamps = on\n[pico]\nlog_timestamps = off\nLog-Timestamps = on\n",
+       {},
+       ":5: 'log-timestamps' again in [pico] (first at line 4)"},
+      {"[pico]\nlog = \"/tmp/a b.log\n",
+       {},
+       ":2: the value of 'log' opens a quote it does not close"},
+      {"[pico]\nescape = \"\n", {}, ":2: the value of 'escape' opens a quote it does not close"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -381,6 +382,36 @@ TEST_F(SendTest, EchoThatCannotBeWrittenIsSaidOnceAndFailsTheCommand) {
   }
 }
 
+// Standard output is a pipe nobody reads while the remote talks without end: the echo waits
+// for it, and Ctrl-C or SIGTERM still ends the upload at once through the usual way out.
+TEST_F(SendTest, AnOutputNobodyReadsHoldsTheUploadOnlyUntilAStop) {
+  StoreSettings(0, 1);
+  const std::string big = File("big.txt", std::string(1 << 20, 'o') + "\n");
+  const std::string fifo = dir_ + "/unread";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGINT ? "Ctrl-C" : "SIGTERM");
+    testsupport::ChildOptions run;
+    // The program's output goes to a reader that never reads; the signal goes to the program.
+    run.args = {"-c",
+                "exec 3<>\"$2\"; \"$0\" --line exec-raw:yes send \"$1\" >\"$2\" & p=$!; "
+                "sleep 1.5; kill -" +
+                    std::to_string(sig) + " $p; wait $p",
+                testsupport::HostProgram(), big, fifo};
+    run.env = {ini_};
+    run.timeout_s = 30;
+    testsupport::ChildResult r = testsupport::RunChild("/bin/bash", run);
+    EXPECT_LT(r.seconds, 10) << "ended soon after the signal";
+    EXPECT_EQ(r.status, 128 + sig) << r.err;
+    const std::string last = LastLine(r.err);
+    EXPECT_EQ(last.rfind(sig == SIGINT ? "mirravane: upload cancelled after "
+                                       : "mirravane: stopped by SIGTERM after ",
+                         0),
+              0u)
+        << r.err;
+  }
+}
+
 TEST_F(SendTest, StandardInputPipesAndFifosAreSent) {
   StoreSettings(0, 0);
   const std::string fifo = dir_ + "/fifo";
@@ -532,16 +563,34 @@ TEST_F(SendTest, ATimedReadOnARemoteThatNeverStopsTalkingStillSeesCtrlC) {
   EXPECT_EQ(LastLine(r.err).rfind("mirravane: upload cancelled after ", 0), 0u) << r.err;
 }
 
+// What the device dropped follows the cause once, whatever the cause: an upload that went out
+// whole, or a plug-in's own reason, given word for word.
 TEST_F(SendTest, ASlowDeviceThatDropsCharactersFailsTheUpload) {
   std::string why;
   if (!mirravane::ParseLineChoice("sim:fifo=4,char=2ms", {}, &why))
     GTEST_SKIP() << "the simulated device has no input buffer yet: " << why;
   StoreSettings(0, 0);
-  testsupport::ChildResult r =
-      Run({"--line", "sim:fifo=4,char=2ms", "send", File("fast.txt", std::string(200, 'f'))});
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.err.rfind("mirravane: the device dropped ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find(" characters\n"), std::string::npos) << r.err;
+  const std::string pip = std::string(MIRRAVANE_BINARY_DIR) + "/tests/host/stoppip.so";
+  const std::string fast = File("fast.txt", std::string(200, 'f'));
+  struct Row {
+    std::vector<std::string> args;
+    std::string cause;
+  };
+  const Row rows[] = {
+      {{"send", fast}, "mirravane: sent 200 bytes of " + fast},
+      {{"--pip", pip, "send", fast}, "mirravane: no prompt within 100 ms after line 1 \\x1b[2J"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cause);
+    std::vector<std::string> args = {"--line", "sim:fifo=4,char=2ms"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    testsupport::ChildResult r = Run(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::regex outcome(
+        std::regex_replace(row.cause, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+        "; the device dropped [1-9][0-9]* characters?\n");
+    EXPECT_TRUE(std::regex_match(r.err, outcome)) << r.err;
+  }
 }
 
 TEST_F(SendTest, SendOnANewPtyWaitsForAProgramToAttach) {
@@ -594,6 +643,44 @@ TEST_F(SendTest, SendOnANewPtyWaitsForAProgramToAttach) {
   if (program.joinable()) program.join();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(got, "attach\r");
+}
+
+// The peer of a new pty leaves while the upload goes on: the rest would go to nobody, so the
+// upload fails, saying how much went out, whether the peer read some or none of it.
+TEST_F(SendTest, APtyPeerThatLeavesDuringTheUploadFailsIt) {
+  StoreSettings(0, 0);
+  const std::string big = File("big.txt", std::string(1 << 20, 'p'));  // far beyond the pty
+  for (std::size_t reads : {std::size_t{0}, std::size_t{5000}}) {
+    SCOPED_TRACE("the peer reads " + std::to_string(reads) + " bytes");
+    std::thread program;
+    std::string seen;
+    testsupport::ChildResult r =
+        Run({"--line", "pty", "--wait", "20", "send", big}, 0, 0, [&](std::string_view err) {
+          seen += err;
+          std::size_t at = seen.find("attach a program to ");
+          std::size_t end = seen.find(';', at);
+          if (program.joinable() || at == std::string::npos || end == std::string::npos) return;
+          std::string path = seen.substr(at + 20, end - at - 20);
+          program = std::thread([path, reads] {
+            int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+            if (fd < 0) return;
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 10000);  // the upload has begun
+            char buf[4096];
+            for (std::size_t got = 0; got < reads;) {
+              ssize_t n = read(fd, buf, std::min(sizeof buf, reads - got));
+              if (n <= 0) break;
+              got += static_cast<std::size_t>(n);
+            }
+            close(fd);
+          });
+        });
+    if (program.joinable()) program.join();
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string last = LastLine(r.err);
+    EXPECT_EQ(last.rfind("mirravane: line failed after ", 0), 0u) << r.err;
+    EXPECT_NE(last.find(": the peer closed pty /dev/pts/"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(SendTest, TheLogStopsOnAFullDiskAndTheUploadGoesOn) {

@@ -173,6 +173,16 @@ TEST_F(SetupSetTest, TheScriptRunsFirstThenTheSettings) {
   EXPECT_EQ(r.err, "mirravane: the options dialog closed before --set \"Delay=9\"\n");
   EXPECT_EQ(Profile(), before);
 
+  // Cancelled with nothing to set: said on one line, and no success.
+  for (const char* pip : {"ASCII", "Line"}) {
+    SCOPED_TRACE(pip);
+    const std::string esc = File("esc.txt", "key esc\n");
+    r = Run({"--pip", pip, "setup", "--script", esc});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mirravane: setup cancelled; nothing stored\n");
+    EXPECT_EQ(Profile(), before);
+  }
+
   const std::string bad = File("bad.txt", "set \"Nothing\" \"1\"\n");
   r = Run({"setup", "--script", bad, "--set", "Delay=9"});
   EXPECT_EQ(r.status, 1);

@@ -121,8 +121,8 @@ TEST_F(LineProgram, TheAsciiPluginAtOneMillisecondOverrunsTheDevice) {
   EXPECT_EQ(r.status, 1);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(r.err, m,
-                               std::regex("mirravane: the device dropped (\\d+) "
-                                          "characters?\n")))
+                               std::regex("mirravane: sent \\d+ bytes of .*; the device "
+                                          "dropped (\\d+) characters?\n")))
       << r.err;
   EXPECT_GT(std::stoul(m[1].str()), 0u);
 }
