@@ -160,9 +160,13 @@ TEST_F(SendTest, BinaryKeepsCarriageReturnLineFeedAsTwoCarriageReturns) {
   std::string file = File("crlf.txt", "a\r\nb");
   Result r = RunHost({"--line", peer.slave(), "--binary", "send", file}, {ini_});
   ASSERT_EQ(r.status, 0) << r.err;
+  // The bytes lie in the pty's buffer, but a read may return them in parts.
+  std::string got;
   char buf[16];
-  ssize_t n = read(peer.master(), buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "a\r\rb");
+  ssize_t n;
+  while (got.size() < 4 && (n = read(peer.master(), buf, sizeof buf)) > 0)
+    got.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(got, "a\r\rb");
 }
 
 TEST_F(SendTest, EchoFromTheRemoteReachesTheScreen) {
