@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 namespace mirravane {
 
@@ -50,8 +51,11 @@ std::string ScreenModulePath() {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return "";
-  std::string path(self, static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/')) + "/" MIRRAVANE_LIB_RELDIR "/" + kScreenModuleFile;
+  std::filesystem::path program(std::string(self, static_cast<std::size_t>(n)));
+  // The link names the program's real file, so bin/.. is the folder above it.
+  return (program.parent_path() / MIRRAVANE_LIB_RELDIR / kScreenModuleFile)
+      .lexically_normal()
+      .string();
 }
 
 const ScreenModule* LoadScreenModule(std::string* error) {
