@@ -1,6 +1,6 @@
 // harness_test.cpp - the parts of bench_pacing that decide its figures: the raw pty and its
 // receiver (with the sender's CPU at its first byte), the child runner's stop, the exactness
-// check of what arrived, and the interval statistics.
+// check of what arrived, the interval statistics, and which sections the command line runs.
 //
 // The matcher runs on real files in a temporary folder, fed in pieces of many sizes, so buffer
 // and translation-pair boundaries are crossed; the receiver reads a real pty. No timing is
@@ -16,6 +16,7 @@
 
 #include "child_process.h"
 #include "interval_stats.h"
+#include "pacing_options.h"
 #include "pty_receiver.h"
 #include "stream_match.h"
 #include "text_files.h"
@@ -213,6 +214,35 @@ TEST(BenchIntervals, PercentileIsNearestRank) {
   }
   const std::vector<double> one{7.0};
   EXPECT_EQ(Percentile(one, 99), 7.0);
+}
+
+// Which sections --sections runs; an unknown name is refused.
+TEST(BenchOptions, SectionsChooseWhatRuns) {
+  struct Case {
+    const char* list;
+    bool ok, startup, pacing, throughput, memory;
+  };
+  const Case cases[] = {
+      {"startup", true, true, false, false, false},
+      {"pacing", true, false, true, false, false},
+      {"startup,memory", true, true, false, false, true},
+      {"throughput,pacing,memory,startup", true, true, true, true, true},
+      {"start-up", false, false, false, false, false},
+      {"mirravane", false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    std::string arg0 = "bench_pacing", flag = "--sections", list = c.list;
+    char* argv[] = {arg0.data(), flag.data(), list.data(), nullptr};
+    PacingOptions options;
+    std::string error;
+    ASSERT_EQ(ParsePacingOptions(3, argv, &options, &error), c.ok) << error;
+    if (!c.ok) continue;
+    EXPECT_EQ(options.startup, c.startup);
+    EXPECT_EQ(options.pacing, c.pacing);
+    EXPECT_EQ(options.throughput, c.throughput);
+    EXPECT_EQ(options.memory, c.memory);
+  }
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ class PacingBench {
       if (TextFile(size).empty()) return 1;
     }
     floor_first_ = RunUpload(paths_, Tool::kTrue, 0, TextFile(2), 0, false);
-    if (options_.pacing) StartUp();
+    if (options_.startup || options_.pacing) StartUp();
     if (options_.pacing) Pacing();
     if (options_.throughput || options_.memory) Throughput();
     if (options_.memory) Memory();

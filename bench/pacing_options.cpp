@@ -7,6 +7,7 @@
 #include <charconv>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace bench {
 namespace {
@@ -40,7 +41,8 @@ std::string PacingUsage() {
          "C loop, and prints start-up, pacing, throughput and peak-memory figures, with\n"
          "mirravane's score against the best peer beside its goals.\n"
          "\n"
-         "  --sections LIST        pacing,throughput,memory (default: all three)\n"
+         "  --sections LIST        startup,pacing,throughput,memory (default: all;\n"
+         "                         pacing includes startup)\n"
          "  --tools LIST           mirravane,ascii-xfr,plain (default: all three)\n"
          "  --rounds N             interleaved rounds per delay (3)\n"
          "  --delays LIST          delays in ms for the pacing runs (1,2,5,20)\n"
@@ -115,19 +117,25 @@ bool ParsePacingOptions(int argc, char** argv, PacingOptions* o, std::string* er
         }
         continue;
       }
-      bool sections = name == "--sections";
-      bool* flags[3] = {sections ? &o->pacing : &o->use_mirravane,
-                        sections ? &o->throughput : &o->use_ascii_xfr,
-                        sections ? &o->memory : &o->use_plain};
-      const char* names[3] = {sections ? "pacing" : "mirravane",
-                              sections ? "throughput" : "ascii-xfr", sections ? "memory" : "plain"};
-      for (bool* f : flags) *f = false;
+      // startup alone runs the start-up figures only; pacing includes them.
+      const bool sections = name == "--sections";
+      std::vector<std::pair<const char*, bool*>> known;
+      if (sections)
+        known = {{"startup", &o->startup},
+                 {"pacing", &o->pacing},
+                 {"throughput", &o->throughput},
+                 {"memory", &o->memory}};
+      else
+        known = {{"mirravane", &o->use_mirravane},
+                 {"ascii-xfr", &o->use_ascii_xfr},
+                 {"plain", &o->use_plain}};
+      for (auto& [item_name, flag] : known) *flag = false;
       for (const std::string& item : items) {
-        bool known = false;
-        for (int k = 0; k < 3; ++k) {
-          if (item == names[k]) *flags[k] = known = true;
+        bool found = false;
+        for (auto& [item_name, flag] : known) {
+          if (item == item_name) *flag = found = true;
         }
-        if (!known) return bad();
+        if (!found) return bad();
       }
     } else if (name == "--rounds") {
       if (!take()) return false;

@@ -20,6 +20,7 @@ struct PacingOptions {
   std::uint64_t throughput_bytes = 1 << 20;
   std::uint64_t large_bytes = 100ULL << 20;
   bool skip_large = false;
+  bool startup = true;  // the start-up figures (also run by pacing)
   bool pacing = true;
   bool throughput = true;
   bool memory = true;

@@ -13,8 +13,6 @@
 #include <memory>
 #include <string>
 
-#include <tty_backend.h>
-
 #include "batch/batch_output.h"
 #include "batch/commands.h"
 #include "cli/cli.h"
@@ -28,6 +26,7 @@
 #include "session/stop_signals.h"
 #include "terminal/terminal_mode.h"
 #include "ui/presentation.h"
+#include "ui/screen_module.h"
 #include "ui/windows.h"
 
 namespace {
@@ -118,8 +117,8 @@ int main(int argc, char** argv) {
   HostWindows windows;
   if (!windows.ok()) return Fail("the window system could not start");
   // The frame is the host's own: on a terminal nothing but the host paints it.
-  if (presentation.tty() != nullptr) presentation.tty()->SetHostWindow(windows.frame());
-  const bool windows_on_terminal = presentation.tty() != nullptr && presentation.tty()->started();
+  presentation.SetHostWindow(windows.frame());
+  const bool windows_on_terminal = presentation.drawing();
 
   BatchOutput output;
   output.set_echo(!options.quiet);
@@ -174,7 +173,8 @@ int main(int argc, char** argv) {
   else if (presentation.tty() == nullptr)
     result = {1, "the interactive terminal needs a terminal; --script works with commands only"};
   else
-    result = RunTerminal(host, *presentation.tty(), line, line_choice, escape);
+    result =
+        presentation.screen()->run_terminal(host, *presentation.tty(), line, line_choice, escape);
 
   presentation.Stop();
   for (char c : held_output) output.Echo(static_cast<std::uint8_t>(c));

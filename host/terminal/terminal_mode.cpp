@@ -1,25 +1,13 @@
-// terminal_mode.cpp - the interactive terminal's entry point and the escape key's name.
+// terminal_mode.cpp - the interactive terminal's entry point (the escape key's name is in
+// escape_key.cpp).
 //
 // RunTerminal makes the terminal's one object for the run and lets it run; everything the
 // terminal does lives in terminal.cpp and the files beside it.
 #include "terminal/terminal_mode.h"
 
-#include <cctype>
-
 #include "terminal/terminal.h"
 
 namespace mirravane {
-
-int ParseEscapeKey(const std::string& name) {
-  std::string n;
-  for (char c : name) n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  char letter = 0;
-  if (n.size() == 3 && (n.rfind("c-", 0) == 0)) letter = n[2];
-  if (n.size() == 2 && n[0] == '^') letter = n[1];
-  if (n.size() == 6 && n.rfind("ctrl-", 0) == 0) letter = n[5];
-  if (letter < 'a' || letter > 'z') return 0;
-  return letter - 'a' + 1;
-}
 
 CommandResult RunTerminal(HostContext& host, os2::tty::TtyBackend& tty, std::unique_ptr<Line>& line,
                           const LineChoice& choice, int escape_key) {

@@ -18,17 +18,19 @@
 #include <vector>
 
 #include <headless.h>
-#include <tty_backend.h>
 
 #include <atomic>
 
 #include "session/stop_signals.h"
+#include "ui/screen_module.h"
 
 namespace mirravane {
 
 struct Presentation::Impl {
   std::unique_ptr<os2::headless::Driver> headless;
-  std::unique_ptr<os2::tty::TtyBackend> tty;
+  // The tty backend lives in the screen module, which is loaded only to draw on a terminal.
+  const ScreenModule* screen = nullptr;
+  os2::tty::TtyBackend* tty = nullptr;
   bool started = false;
   std::vector<std::string> settings;  // --set, as given
   std::size_t settings_begun = 0;     // of them, begun by the driver; one more: OK pressed
@@ -40,14 +42,19 @@ struct Presentation::Impl {
 
 namespace {
 
-// The running terminal backend and its input, for the fatal-signal handlers.
+// The running terminal backend, the module's restore call and the terminal's input, for the
+// fatal-signal handlers.
 std::atomic<os2::tty::TtyBackend*> g_tty{nullptr};
+std::atomic<void (*)(const os2::tty::TtyBackend*) noexcept> g_tty_restore{nullptr};
 std::atomic<int> g_tty_input{-1};
 
 }  // namespace
 
 Presentation::Presentation() : impl_(std::make_unique<Impl>()) {}
-Presentation::~Presentation() { Stop(); }
+Presentation::~Presentation() {
+  Stop();
+  if (impl_->tty != nullptr) impl_->screen->destroy_backend(impl_->tty);
+}
 
 namespace {
 
@@ -119,16 +126,24 @@ bool Presentation::Start(const Options& options, std::string* error) {
     return true;
   }
   if (OnTerminal() && (NeedsPerson(options) || options.command == "custom")) {
-    impl_->tty = std::make_unique<os2::tty::TtyBackend>();
     std::string why;
-    if (impl_->tty->Start(&why) != NO_ERROR) {
+    const ScreenModule* screen = LoadScreenModule(&why);
+    if (screen == nullptr) {
       *error = "cannot use the terminal: " + why;
-      impl_->tty.reset();
       return false;
     }
-    g_tty = impl_->tty.get();
-    g_tty_input = impl_->tty->InputFd();
-    os2::present::SetPresentationBackend(impl_->tty.get());
+    os2::tty::TtyBackend* tty = screen->create_backend();
+    if (screen->start(tty, &why) != NO_ERROR) {
+      *error = "cannot use the terminal: " + why;
+      screen->destroy_backend(tty);
+      return false;
+    }
+    impl_->screen = screen;
+    impl_->tty = tty;
+    g_tty_restore = screen->restore_terminal;
+    g_tty = tty;
+    g_tty_input = screen->input_fd(tty);
+    os2::present::SetPresentationBackend(screen->as_backend(tty));
     impl_->started = true;
     interactive_ = true;
     return true;
@@ -154,15 +169,23 @@ void Presentation::Stop() {
     g_tty = nullptr;
     int input = g_tty_input.exchange(-1);
     if (input >= 0) tcflush(input, TCIFLUSH);  // typed for this program, never for the shell
-    impl_->tty->Stop();
+    impl_->screen->stop(impl_->tty);
   }
 }
 
-int Presentation::InputFd() {
-  return impl_->tty && impl_->tty->started() ? impl_->tty->InputFd() : -1;
+int Presentation::InputFd() { return drawing() ? impl_->screen->input_fd(impl_->tty) : -1; }
+
+os2::tty::TtyBackend* Presentation::tty() { return impl_->tty; }
+
+const ScreenModule* Presentation::screen() {
+  return impl_->tty != nullptr ? impl_->screen : nullptr;
 }
 
-os2::tty::TtyBackend* Presentation::tty() { return impl_->tty.get(); }
+bool Presentation::drawing() { return impl_->tty != nullptr && impl_->screen->started(impl_->tty); }
+
+void Presentation::SetHostWindow(HWND frame) {
+  if (impl_->tty != nullptr) impl_->screen->set_host_window(impl_->tty, frame);
+}
 
 std::string Presentation::UnmadeSettings() const {
   const Impl& p = *impl_;
@@ -192,7 +215,8 @@ void Presentation::ErrorMessage(HWND owner, const char* text) {
 void RestorePresentation() noexcept {
   int input = g_tty_input.load();
   if (input >= 0) tcflush(input, TCIFLUSH);
-  if (os2::tty::TtyBackend* tty = g_tty.load()) tty->RestoreTerminal();
+  if (os2::tty::TtyBackend* tty = g_tty.load())
+    if (auto restore = g_tty_restore.load()) restore(tty);
 }
 
 }  // namespace mirravane

@@ -20,6 +20,8 @@ class TtyBackend;
 
 namespace mirravane {
 
+struct ScreenModule;
+
 class Presentation {
  public:
   Presentation();
@@ -39,6 +41,12 @@ class Presentation {
   // Whether a person (or a script) can answer a dialog.
   // The terminal backend when the windows are drawn on a terminal, else null.
   os2::tty::TtyBackend* tty();
+  // The screen module the terminal backend came from, when there is one (else null).
+  const ScreenModule* screen();
+  // Whether the terminal backend runs and draws the windows.
+  bool drawing();
+  // The host's own frame, which the terminal backend leaves to the host's painter.
+  void SetHostWindow(HWND frame);
 
   // The terminal's input while the tty backend runs (a wait polls it to serve keys); else -1.
   int InputFd();

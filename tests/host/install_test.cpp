@@ -3,9 +3,16 @@
 // the man page and the bash completion.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,11 +66,14 @@ TEST_F(InstallTest, PutsNothingButTheProgramItsPrivateFolderAndShare) {
   EXPECT_EQ(Entries("bin"), std::set<std::string>{"mirravane"});
   EXPECT_EQ(Entries("lib"), std::set<std::string>{"mirravane"});
   std::set<std::string> libraries = Entries("lib/mirravane");
-  for (const char* lib : {"libos2doscalls.so", "libos2pmctls.so", "libos2pmshapi.so",
-                          "libos2pmwin.so", "libos2present_headless.so", "plugins"})
+  for (const char* lib :
+       {"libos2doscalls.so", "libos2pmctls.so", "libos2pmshapi.so", "libos2pmwin.so",
+        "libos2present_headless.so", "libmirravane_screen.so", "plugins"})
     EXPECT_EQ(libraries.count(lib), 1u) << lib;
   for (const std::string& name : libraries)
-    EXPECT_TRUE(name == "plugins" || (name.starts_with("libos2") && name.ends_with(".so"))) << name;
+    EXPECT_TRUE(name == "plugins" || name == "libmirravane_screen.so" ||
+                (name.starts_with("libos2") && name.ends_with(".so")))
+        << name;
   std::set<std::string> plugins = Entries("lib/mirravane/plugins");
   EXPECT_EQ(plugins.count("pipascii.so"), 1u);
   for (const std::string& name : plugins) EXPECT_TRUE(name.ends_with(".so")) << name;
@@ -105,6 +115,99 @@ TEST_F(InstallTest, RunsFromTheRootWithItsOwnLibrariesAndPlugins) {
     }
     EXPECT_GE(platform, 3) << ldd.out;
   }
+}
+
+// The screen's libraries (ncurses, tinfo, libvterm) and the module that holds the terminal are
+// not among the program's own: a batch send that draws nothing never loads any of them, as the
+// loader itself reports for the whole run.
+TEST_F(InstallTest, ABatchSendLoadsNoneOfTheScreensLibraries) {
+  const std::string file = prefix_ + "/two.txt";
+  std::ofstream(file) << "a\n";
+  ChildResult send = Mirravane({"--line", "sim", "send", file});
+  ASSERT_EQ(send.status, 0) << send.err;
+  ChildResult traced = Run("/bin/sh",
+                           {"-c", "cd / && exec \"$0\" \"$@\"", prefix_ + "/bin/mirravane",
+                            "--line", "sim", "send", file},
+                           {"LD_DEBUG=files"});
+  ASSERT_EQ(traced.status, 0) << traced.err;
+  ASSERT_NE(traced.err.find("libos2pmwin.so"), std::string::npos) << traced.err;  // traced
+  for (const char* library : {"libncurses", "libtinfo", "libvterm", "libmirravane_screen"})
+    EXPECT_EQ(traced.err.find(library), std::string::npos) << library << "\n" << traced.err;
+}
+
+// The installed program on a terminal: what it wrote there and how it ended.
+struct TerminalRun {
+  int status = -1;  // exit status; -1 when it had to be killed
+  std::string screen;
+};
+
+// Runs the installed program on a new terminal from /; once the screen shows `ready` (right
+// away when empty), types `keys`; 20 s at most.
+TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& ready, const std::string& keys) {
+  TerminalRun run;
+  int master = -1;
+  winsize size{24, 80, 0, 0};
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return run;
+  if (pid == 0) {
+    setenv("TERM", "xterm", 1);
+    if (chdir("/") != 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool typed = false;
+  char buf[512];
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!typed && run.screen.find(ready) != std::string::npos) {
+      typed = write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    }
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO: the program and its terminal are gone
+    run.screen.append(buf, static_cast<std::size_t>(n));
+  }
+  // The terminal closes a moment before the program is gone.
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    poll(nullptr, 0, 10);
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  } else if (WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  }
+  close(master);
+  return run;
+}
+
+// On a terminal the program loads the module from its own folder, and says in one line when the
+// module is missing instead of failing later.
+TEST_F(InstallTest, TheTerminalComesFromTheModuleBesideTheProgram) {
+  const std::string program = prefix_ + "/bin/mirravane";
+  TerminalRun shown = RunOnTerminal(program, {"--line", "sim"}, "Ctrl-A ? for help", "\x01q");
+  EXPECT_EQ(shown.status, 0) << shown.screen;
+  EXPECT_NE(shown.screen.find("connected: simulated device"), std::string::npos) << shown.screen;
+
+  const std::string module = prefix_ + "/lib/mirravane/libmirravane_screen.so";
+  ASSERT_TRUE(fs::remove(module));
+  TerminalRun missing = RunOnTerminal(program, {"--line", "sim"}, "", "");
+  EXPECT_EQ(missing.status, 1) << missing.screen;
+  const std::string line = "mirravane: cannot use the terminal: " + module;
+  const std::size_t at = missing.screen.find(line);
+  ASSERT_NE(at, std::string::npos) << missing.screen;
+  EXPECT_EQ(missing.screen.find('\n', at), missing.screen.size() - 1) << missing.screen;
+  // A batch command does not need it.
+  std::ofstream(prefix_ + "/two.txt") << "a\n";
+  ChildResult send = Mirravane({"--line", "sim", "send", prefix_ + "/two.txt"});
+  EXPECT_EQ(send.status, 0) << send.err;
 }
 
 TEST_F(InstallTest, ManPageRendersWithoutWarnings) {
