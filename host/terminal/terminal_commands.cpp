@@ -96,7 +96,7 @@ std::vector<HelpSection> Terminal::HelpSections() const {
                        {"Shift-Tab", "the control before"},
                        {"Space", "toggle a box, press"},
                        {"Enter", "press the focused button"},
-                       {"Esc", "cancel"},
+                       {"Esc Ctrl-C", "cancel"},
                        {escape + " q", "cancel and quit"}}};
   HelpSection files{"File dialog",
                     {{"arrows", "move in the list"},
