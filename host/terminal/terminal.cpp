@@ -90,6 +90,15 @@ void Terminal::Install() {
   SessionServices& services = host_.session.services();
   services.received = [this](std::span<const std::uint8_t> bytes) { LogReceived(bytes); };
   services.screen = [this](std::uint8_t byte) { ShowReceived({&byte, 1}); };
+  // An error the plug-in reports during an upload is why it stopped: the status line says so
+  // (and the final count) while the box is up, not a count that seems to run.
+  services.error_message = [this, shown = services.error_message](const char* text) {
+    if (uploading_) {
+      upload_stopped_ = true;
+      tty_.Invalidate();
+    }
+    if (shown) shown(text);
+  };
   services.pump_windows = [this] {
     host_.windows.Pump();
     tty_.Flush();

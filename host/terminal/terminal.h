@@ -186,6 +186,7 @@ class Terminal {
   bool typing_ = false;                        // the keyboard encoder is encoding a typed key
   std::optional<std::size_t> pending_upload_;  // the plug-in whose sequence came
   bool uploading_ = false;
+  bool upload_stopped_ = false;  // the plug-in reports why the upload stopped (its box is up)
   bool quit_ = false;
 };
 

@@ -122,9 +122,10 @@ void Terminal::Upload(bool automatic, std::size_t index) {
   PIP_PLUG& ppp = plugin.plug();
   const std::uint64_t dropped_before = line()->DroppedBytes();
   uploading_ = true;
+  upload_stopped_ = false;
   upload_start_.reset();
   LONG rc = ppp.pipSend(&pps, &ppp, nullptr, nullptr);
-  uploading_ = false;
+  uploading_ = upload_stopped_ = false;
   upload_start_.reset();
   session.DrainToScreen(0);
   // What came while the dialog was open is on the screen now; only a sequence seen in what
