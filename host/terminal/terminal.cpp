@@ -229,9 +229,9 @@ void Terminal::OnKey(ULONG flags, USHORT ch, USHORT vk) {
     return;
   }
   if (view_.active()) {
-    view_.Key(ViewRange(), RemoteRows(), vk, ch);
     tty_.Invalidate();
-    return;
+    if (view_.Key(ViewRange(), RemoteRows(), vk, ch)) return;
+    view_.Leave();  // any other key: back to the live screen, and the key goes on, as typed
   }
   if (vk == VK_PAGEUP && (flags & KC_SHIFT)) return EnterScrollback(RemoteRows() - 1);
   TypeToRemote(flags, ch, vk);

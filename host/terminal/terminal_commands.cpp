@@ -90,7 +90,8 @@ std::vector<HelpSection> Terminal::HelpSections() const {
                      {"Up Down", "a line up, down"},
                      {"Home End", "the oldest, the newest"},
                      {"wheel", "three lines up, down"},
-                     {"Esc q", "back to the live screen"}}};
+                     {"Esc q", "back to the live screen"},
+                     {"other keys", "live screen, key sent"}}};
   HelpSection dialogs{"Dialogs",
                       {{"Tab", "the next control"},
                        {"Shift-Tab", "the control before"},
