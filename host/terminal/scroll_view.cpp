@@ -33,29 +33,36 @@ void ScrollView::ScrollBy(LineRange range, int page, std::int64_t lines) {
   top_ = std::clamp(Top(range, page) + lines, range.first, LastTop(range, page));
 }
 
-void ScrollView::Key(LineRange range, int page, USHORT vk, USHORT ch) {
+bool ScrollView::Key(LineRange range, int page, USHORT vk, USHORT ch) {
   std::int64_t step = std::max(1, page - 1);  // a page keeps one line of the last in view
   switch (vk) {
     case VK_ESC:
-      return Leave();
+      Leave();
+      return true;
     case VK_UP:
-      return ScrollBy(range, page, -1);
+      ScrollBy(range, page, -1);
+      return true;
     case VK_DOWN:
-      return ScrollBy(range, page, 1);
+      ScrollBy(range, page, 1);
+      return true;
     case VK_PAGEUP:
-      return ScrollBy(range, page, -step);
+      ScrollBy(range, page, -step);
+      return true;
     case VK_PAGEDOWN:
-      return ScrollBy(range, page, step);
+      ScrollBy(range, page, step);
+      return true;
     case VK_HOME:
       top_ = range.first;
-      return;
+      return true;
     case VK_END:
       top_ = LastTop(range, page);
-      return;
+      return true;
     default:
       break;
   }
-  if (ch == 'q' || ch == 'Q') Leave();
+  if (vk != 0 || (ch != 'q' && ch != 'Q')) return false;
+  Leave();
+  return true;
 }
 
 std::vector<StatusPart> ScrollView::Status(LineRange range, int page,

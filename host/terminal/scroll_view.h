@@ -31,8 +31,8 @@ class ScrollView {
 
   void ScrollBy(LineRange range, int page, std::int64_t lines);
   // A key of the view: arrows a line, PgUp/PgDn a page, Home the oldest, End the newest,
-  // Esc or q leaves. Other keys do nothing.
-  void Key(LineRange range, int page, USHORT vk, USHORT ch);
+  // Esc or q leaves. False for any other key, which the view leaves to the caller.
+  bool Key(LineRange range, int page, USHORT vk, USHORT ch);
 
   // The first line shown, within the range.
   std::int64_t Top(LineRange range, int page) const;

@@ -22,8 +22,12 @@ namespace {
 
 constexpr int kWheelLines = 3;
 constexpr int kMaxPollMs = 250;
-// A typed key waits at most this long for a line that takes nothing (flow control held).
-constexpr int kTypedStallMs = 1000;
+// What the line has not taken yet, typed or answered: enough for a pasted page or two; beyond
+// it, keys are refused with a bell while the line takes nothing.
+constexpr std::size_t kOutgoingBytes = 32 * 1024;
+// While bytes wait, the loop tries the line again at least this often (a line whose descriptor
+// does not report writability, as the simulated device's).
+constexpr int kOutgoingRetryMs = 50;
 // The hex dump keeps as many 16-byte rows as the scrollback keeps lines, within 64 KiB and
 // 1 MiB of bytes.
 constexpr std::size_t kMinHexRows = 4096, kMaxHexRows = 65536;
@@ -44,6 +48,7 @@ Terminal::Terminal(HostContext& host, os2::tty::TtyBackend& tty, std::unique_ptr
       hex_(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0, host.options.scrollback)),
                                    kMinHexRows, kMaxHexRows) *
            16),
+      outgoing_(kOutgoingBytes),
       local_echo_(host.options.local_echo),
       log_(host.log != nullptr ? host.log : &own_log_),
       log_name_(host.log != nullptr ? host.log->path() : "") {
@@ -85,6 +90,15 @@ void Terminal::Install() {
   SessionServices& services = host_.session.services();
   services.received = [this](std::span<const std::uint8_t> bytes) { LogReceived(bytes); };
   services.screen = [this](std::uint8_t byte) { ShowReceived({&byte, 1}); };
+  // An error the plug-in reports during an upload is why it stopped: the status line says so
+  // (and the final count) while the box is up, not a count that seems to run.
+  services.error_message = [this, shown = services.error_message](const char* text) {
+    if (uploading_) {
+      upload_stopped_ = true;
+      tty_.Invalidate();
+    }
+    if (shown) shown(text);
+  };
   services.pump_windows = [this] {
     host_.windows.Pump();
     tty_.Flush();
@@ -120,9 +134,12 @@ CommandResult Terminal::Run() {
       Upload(true, index);
       continue;
     }
-    pollfd fds[2] = {{line_open() ? line()->Fd() : -1, POLLIN, 0}, {tty_.InputFd(), POLLIN, 0}};
+    short line_events = static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT));
+    pollfd fds[2] = {{line_open() ? line()->Fd() : -1, line_events, 0},
+                     {tty_.InputFd(), POLLIN, 0}};
     poll(fds, 2, PollTimeoutMs());
     if (line_open() && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadLine();
+    DrainOutgoing();
     Clock::time_point now = Clock::now();
     TryReconnect(now);
     ServeLineControl(now);
@@ -155,6 +172,7 @@ CommandResult Terminal::Run() {
 int Terminal::PollTimeoutMs() const {
   int timeout = tty_.RedrawTimeoutMs();
   if (timeout < 0 || timeout > kMaxPollMs) timeout = kMaxPollMs;
+  if (!outgoing_.empty() && line_open()) timeout = std::min(timeout, kOutgoingRetryMs);
   Clock::time_point now = Clock::now();
   for (std::optional<Clock::duration> due : {control_.NextDue(now), keeper_.NextTry(now)}) {
     if (!due) continue;
@@ -211,9 +229,9 @@ void Terminal::OnKey(ULONG flags, USHORT ch, USHORT vk) {
     return;
   }
   if (view_.active()) {
-    view_.Key(ViewRange(), RemoteRows(), vk, ch);
     tty_.Invalidate();
-    return;
+    if (view_.Key(ViewRange(), RemoteRows(), vk, ch)) return;
+    view_.Leave();  // any other key: back to the live screen, and the key goes on, as typed
   }
   if (vk == VK_PAGEUP && (flags & KC_SHIFT)) return EnterScrollback(RemoteRows() - 1);
   TypeToRemote(flags, ch, vk);
@@ -300,7 +318,7 @@ void Terminal::SendTyped(std::string_view bytes) {
   if (!line_open() || bytes.empty()) return;
   std::string out;
   output_map_.Apply(bytes, &out);
-  WriteToLine(out);
+  if (!WriteToLine(out)) return;  // refused: not echoed either, as it never went
   if (!local_echo_) return;
   std::string echo;
   echo_map_.Apply(bytes, &echo);
@@ -308,14 +326,28 @@ void Terminal::SendTyped(std::string_view bytes) {
   tty_.Invalidate();
 }
 
-void Terminal::WriteToLine(std::string_view bytes) {
-  if (!line_open() || bytes.empty()) return;
-  LineIo io = line()->Write(std::as_bytes(std::span(bytes.data(), bytes.size())), kTypedStallMs);
+bool Terminal::WriteToLine(std::string_view bytes) {
+  if (!line_open() || bytes.empty()) return false;
+  const bool was_empty = outgoing_.empty();
+  if (!outgoing_.Push(bytes)) {
+    WinAlarm(HWND_DESKTOP, WA_WARNING);
+    Status("not sent: the line takes nothing and " + std::to_string(outgoing_.size()) +
+               " bytes wait for it",
+           3);
+    return false;
+  }
+  DrainOutgoing();
+  // Held from now on: the status line says so at once, not after an older message.
+  if (was_empty && !outgoing_.empty()) message_.clear();
+  return true;
+}
+
+void Terminal::DrainOutgoing() {
+  if (outgoing_.empty() || !line_open()) return;
+  const std::size_t before = outgoing_.size();
+  LineIo io = outgoing_.Drain(*line());
   if (io.ended()) return LineLost(line()->Explain(io));
-  if (io.status == LineStatus::kTimedOut)
-    Status(
-        "the line takes nothing (flow control held?): " + std::to_string(bytes.size() - io.count) +
-        " of " + std::to_string(bytes.size()) + " bytes not sent");
+  if (outgoing_.size() != before) tty_.Invalidate();  // the held count changed
 }
 
 }  // namespace mirravane

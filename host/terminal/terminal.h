@@ -28,6 +28,7 @@
 #include "terminal/key_commands.h"
 #include "terminal/line_control.h"
 #include "terminal/line_keeper.h"
+#include "terminal/outgoing_queue.h"
 #include "terminal/remote_screen.h"
 #include "terminal/scroll_view.h"
 #include "terminal/status_line.h"
@@ -78,8 +79,11 @@ class Terminal {
   // What the keyboard encoder produced for one key: the output map, then the line; the echo
   // map, then the screen, when local echo is on.
   void SendTyped(std::string_view bytes);
-  // Bytes for the line as they are (typed and mapped, or a terminal's answer).
-  void WriteToLine(std::string_view bytes);
+  // Bytes for the line as they are (typed and mapped, or a terminal's answer), queued behind
+  // what the line has not taken yet; false (and a bell) when the queue has no room for them.
+  bool WriteToLine(std::string_view bytes);
+  // Writes what the queue holds as far as the line takes it now, never waiting.
+  void DrainOutgoing();
   bool InDialog() const;
   Line* line() const { return keeper_.line(); }
   bool line_open() const { return keeper_.state() == LineKeeper::State::kOpen; }
@@ -160,6 +164,7 @@ class Terminal {
   CommandTable commands_;
   std::unique_ptr<RemoteScreen> screen_;
   HexDump hex_;
+  OutgoingQueue outgoing_;
   CharMapper input_map_;
   CharMapper output_map_, echo_map_;  // reset for each key: a key's bytes are a unit
   CharMap output_named_;              // the output map as the user named it (for Info)
@@ -181,6 +186,7 @@ class Terminal {
   bool typing_ = false;                        // the keyboard encoder is encoding a typed key
   std::optional<std::size_t> pending_upload_;  // the plug-in whose sequence came
   bool uploading_ = false;
+  bool upload_stopped_ = false;  // the plug-in reports why the upload stopped (its box is up)
   bool quit_ = false;
 };
 

@@ -86,13 +86,14 @@ std::vector<HelpSection> Terminal::HelpSections() const {
                      {"Up Down", "a line up, down"},
                      {"Home End", "the oldest, the newest"},
                      {"wheel", "three lines up, down"},
-                     {"Esc q", "back to the live screen"}}};
+                     {"Esc q", "back to the live screen"},
+                     {"other keys", "live screen, key sent"}}};
   HelpSection dialogs{"Dialogs",
                       {{"Tab", "the next control"},
                        {"Shift-Tab", "the control before"},
                        {"Space", "toggle a box, press"},
                        {"Enter", "press the focused button"},
-                       {"Esc", "cancel"},
+                       {"Esc Ctrl-C", "cancel"},
                        {escape + " q", "cancel and quit"}}};
   HelpSection files{"File dialog",
                     {{"arrows", "move in the list"},
@@ -118,9 +119,10 @@ void Terminal::Upload(bool automatic, std::size_t index) {
   PIP_PLUG& ppp = plugin.plug();
   const std::uint64_t dropped_before = line()->DroppedBytes();
   uploading_ = true;
+  upload_stopped_ = false;
   upload_start_.reset();
   LONG rc = ppp.pipSend(&pps, &ppp, nullptr, nullptr);
-  uploading_ = false;
+  uploading_ = upload_stopped_ = false;
   upload_start_.reset();
   session.DrainToScreen(0);
   // What came while the dialog was open is on the screen now; only a sequence seen in what

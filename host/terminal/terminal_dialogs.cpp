@@ -30,6 +30,32 @@ void CentreOver(HWND owner, HWND dlg) {
   WinSetWindowPos(dlg, HWND_TOP, x, y, 0, 0, SWP_MOVE | SWP_ZORDER | SWP_SHOW);
 }
 
+// Makes dlg as wide as the screen allows (a column spare on each side, at most kWidestCols),
+// never narrower than its template: OK and Cancel keep their place from the right edge, and
+// controls that reach the template's right margin grow with it, so a field for a path shows
+// as much of it as the screen can.
+void WidenToScreen(HWND dlg) {
+  constexpr LONG kWidestCols = 120, kMarginCols = 3;
+  RECTL screen{};
+  WinQueryWindowRect(HWND_DESKTOP, &screen);
+  SWP me{};
+  WinQueryWindowPos(dlg, &me);
+  LONG cx = std::min<LONG>(screen.xRight - 2 * kDialogCellCx, kWidestCols * kDialogCellCx);
+  cx -= cx % kDialogCellCx;
+  LONG grow = cx - me.cx;
+  if (grow <= 0) return;
+  for (HWND h = WinQueryWindow(dlg, QW_TOP); h != NULLHANDLE; h = WinQueryWindow(h, QW_NEXT)) {
+    SWP c{};
+    WinQueryWindowPos(h, &c);
+    USHORT id = WinQueryWindowUShort(h, QWS_ID);
+    if (id == DID_OK || id == DID_CANCEL)
+      WinSetWindowPos(h, NULLHANDLE, c.x + grow, c.y, 0, 0, SWP_MOVE);
+    else if (c.x + c.cx >= me.cx - kMarginCols * kDialogCellCx)
+      WinSetWindowPos(h, NULLHANDLE, 0, 0, c.cx + grow, c.cy, SWP_SIZE);
+  }
+  WinSetWindowPos(dlg, NULLHANDLE, 0, 0, cx, me.cy, SWP_SIZE);
+}
+
 std::string ItemText(HWND dlg, ULONG id) {
   std::vector<char> text(kLongestEntry + 1);
   WinQueryDlgItemText(dlg, id, static_cast<LONG>(text.size()), text.data());
@@ -319,6 +345,7 @@ MRESULT EXPENTRY NameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (s == nullptr) return WinDefDlgProc(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_INITDLG: {
+      WidenToScreen(hwnd);
       HWND field = WinWindowFromID(hwnd, ENT_LOG_NAME);
       WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(kLongestEntry), MPVOID);
       WinSetWindowText(field, s->start.c_str());

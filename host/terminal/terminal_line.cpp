@@ -80,10 +80,14 @@ void Terminal::LineSettingsDialog() {
 
 void Terminal::LineLost(const std::string& why) {
   if (!line_open()) return;
+  const std::size_t unsent = outgoing_.size();
+  outgoing_.Clear();  // for the line that ended; a line opened again starts empty
   keeper_.Lost(why);
   host_.session.set_line(line());
   control_.Forget();
-  if (keeper_.state() == LineKeeper::State::kWaiting)
+  if (unsent > 0)
+    Status(why + "; " + std::to_string(unsent) + " typed bytes were not sent", kLineLostSeconds);
+  else if (keeper_.state() == LineKeeper::State::kWaiting)
     Status(why, kLineLostSeconds);
   else
     message_.clear();  // the status line says why the line ended, at once
@@ -136,6 +140,9 @@ std::vector<StatusPart> Terminal::LineStatus() const {
   }
   if (const std::optional<ModemLines>& m = control_.modem_lines())
     parts.push_back({ModemLinesText(*m), 2, false, " | "});
+  if (!outgoing_.empty())
+    parts.push_back(
+        {"not taking input, " + std::to_string(outgoing_.size()) + " bytes held", 0, false, " | "});
   return parts;
 }
 

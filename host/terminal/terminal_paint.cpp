@@ -120,6 +120,7 @@ std::vector<StatusPart> Terminal::StatusParts() const {
     if (upload_start_)
       f.seconds = std::chrono::duration<double>(Clock::now() - *upload_start_).count();
     f.name = LinuxName(session.opened_name());
+    f.stopped = upload_stopped_;
     return UploadStatus(f);
   }
   KeyboardOwner owner = WhoHasTheKeyboard(host_.windows.frame());

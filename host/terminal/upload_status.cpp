@@ -32,7 +32,7 @@ std::string LinuxName(const std::string& platform_name) {
 std::vector<StatusPart> UploadStatus(const UploadFigures& f) {
   double rate = f.seconds > 0 ? static_cast<double>(f.done) / f.seconds : 0;
   std::vector<StatusPart> parts;
-  parts.push_back({"sending", 0, false, ""});
+  parts.push_back({f.stopped ? "stopped after" : "sending", 0, false, ""});
   if (f.total > 0) {
     parts.push_back(
         {std::to_string(f.done) + "/" + std::to_string(f.total) + " bytes", 0, false, " "});
@@ -40,6 +40,10 @@ std::vector<StatusPart> UploadStatus(const UploadFigures& f) {
     parts.push_back({std::to_string(percent) + "%", 1});
   } else {
     parts.push_back({std::to_string(f.done) + " bytes", 0, false, " "});
+  }
+  if (f.stopped) {  // nothing moves any more: neither a rate nor a time left
+    if (!f.name.empty()) parts.push_back(PathPart(f.name, 3));
+    return parts;
   }
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.0f B/s", rate);

@@ -4,6 +4,7 @@
 // the count stay; the share, rate, time left and the file's name (a Linux path, shortened in
 // the middle) give way, in that order from the last, when the screen is narrow. The figures
 // are read at the moment of drawing, the same moment the transfer window's count is drawn.
+// While the plug-in shows why an upload stopped, the line says "stopped" with the final count.
 #pragma once
 
 #include <chrono>
@@ -20,6 +21,7 @@ struct UploadFigures {
   std::uint64_t total = 0;  // bytes of the file; 0 when unknown
   double seconds = 0;       // since the file was opened
   std::string name;         // the file, as a Linux path
+  bool stopped = false;     // the upload stopped and the plug-in shows why: no rate, no ETA
 };
 
 std::vector<StatusPart> UploadStatus(const UploadFigures& figures);

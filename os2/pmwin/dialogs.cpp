@@ -128,9 +128,22 @@ void PostCancel(HWND dlg) {
   WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
 }
 
+// Ctrl-C: the character 3, or C with Ctrl held where a terminal reports it so.
+bool IsCtrlC(USHORT flags, USHORT ch) {
+  if ((flags & KC_CHAR) == 0 || (flags & KC_ALT) != 0) return false;
+  return ch == 0x03 || ((flags & KC_CTRL) != 0 && (ch == 'c' || ch == 'C'));
+}
+
 MRESULT DialogKey(HWND dlg, MPARAM mp1, MPARAM mp2) {
   USHORT flags = CharFlags(mp1);
-  if ((flags & KC_KEYUP) != 0 || (flags & KC_VIRTUALKEY) == 0) return MRFROMSHORT(FALSE);
+  if ((flags & KC_KEYUP) != 0) return MRFROMSHORT(FALSE);
+  // A dialog has the keyboard, so Ctrl-C is meant for it, not for a program behind it: it
+  // cancels, as Esc does (a terminal in raw mode delivers it as a key, not a signal).
+  if (IsCtrlC(flags, CharCode(mp2))) {
+    PostCancel(dlg);
+    return MRFROMSHORT(TRUE);
+  }
+  if ((flags & KC_VIRTUALKEY) == 0) return MRFROMSHORT(FALSE);
   bool shift = (flags & KC_SHIFT) != 0;
   switch (VirtualKey(mp2)) {
     case VK_ESC:

@@ -1,9 +1,10 @@
 // message_box.cpp - WinMessageBox: a small modal dialog built from windows, not a template.
 //
-// One static per line of text, the buttons of the MB_* set in a row below (ids are the
-// MBID_* results), a title bar with the caption, the whole centred on the screen. Esc (or
-// closing) answers MBID_CANCEL when there is a Cancel button, the only button's id when there
-// is one button, and is ignored otherwise. The box is destroyed before the call returns.
+// One static per line of text, long lines wrapped at word ends to fit the screen, the buttons
+// of the MB_* set in a row below (ids are the MBID_* results), a title bar with the caption,
+// the whole centred on the screen. Esc (or closing) answers MBID_CANCEL when there is a Cancel
+// button, the only button's id when there is one button, and is ignored otherwise. The box is
+// destroyed before the call returns.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -53,6 +54,33 @@ std::vector<std::string> Lines(std::string_view text) {
   return lines;
 }
 
+// Where a line of at most width columns may end in text: after the last blank that fits, or,
+// in a word longer than a line, at the last character start that fits (never inside a UTF-8
+// sequence). Columns are counted as bytes, which is never less than what a terminal shows.
+std::size_t BreakAt(std::string_view text, std::size_t width) {
+  std::size_t blank = text.rfind(' ', width);
+  if (blank != std::string_view::npos && blank > 0) return blank;
+  std::size_t at = width;
+  while (at > 1 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
+// The lines of text, each broken at word ends so none is wider than width columns.
+std::vector<std::string> Wrapped(std::string_view text, std::size_t width) {
+  std::vector<std::string> out;
+  for (const std::string& line : Lines(text)) {
+    std::string_view rest = line;
+    while (rest.size() > width) {
+      std::size_t end = BreakAt(rest, width);
+      out.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(end);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    out.emplace_back(rest);
+  }
+  return out;
+}
+
 // Which buttons a box has lives in its QWL_USER word: bit n set for MBID n.
 MRESULT EXPENTRY MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg != WM_COMMAND) return WinDefDlgProc(hwnd, msg, mp1, mp2);
@@ -86,9 +114,14 @@ using namespace os2::pmwin;
 
 extern "C" ULONG APIENTRY WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText,
                                         PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
-  std::vector<std::string> lines = Lines(pszText != nullptr ? pszText : "");
   std::string caption = pszCaption != nullptr ? pszCaption : "Error";
   std::vector<ButtonDef> buttons = ButtonsFor(flStyle);
+  RECTL screen{};
+  WinQueryWindowRect(HWND_DESKTOP, &screen);
+  // Text wider than the screen allows is wrapped, not cut off at the box's edge.
+  LONG widest = std::max<LONG>(screen.xRight - 2 * kMargin, 16 * kCellCx) / kCellCx;
+  std::vector<std::string> lines =
+      Wrapped(pszText != nullptr ? pszText : "", static_cast<std::size_t>(widest));
 
   LONG text_cx = 0;
   for (const auto& l : lines) text_cx = std::max<LONG>(text_cx, static_cast<LONG>(l.size()));
@@ -98,8 +131,6 @@ extern "C" ULONG APIENTRY WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ ps
     button_cx = std::max<LONG>(button_cx, static_cast<LONG>((std::strlen(b.text) + 4) * kCellCx));
   LONG row_cx = static_cast<LONG>(buttons.size()) * (button_cx + kGap) - kGap;
   LONG title_cx = static_cast<LONG>(caption.size() + 4) * kCellCx;
-  RECTL screen{};
-  WinQueryWindowRect(HWND_DESKTOP, &screen);
   LONG cx = std::min<LONG>(std::max({text_cx, row_cx, title_cx}) + 2 * kMargin, screen.xRight);
   LONG lines_cy = static_cast<LONG>(lines.size()) * kCellCy;
   LONG cy = kCellCy /* title bar */ + kCellCy + lines_cy + kCellCy + kButtonCy + kCellCy / 2;

@@ -235,6 +235,55 @@ TEST_F(ControlsTest, MessageBoxButtonsAndKeys) {
   }
 }
 
+// The statics' texts of the box titled caption, top to bottom, and its place; read from a step.
+struct SeenBox {
+  std::vector<std::string> lines;
+  os2::present::Rect rect{};
+};
+
+void ReadBox(Driver& d, const char* caption, SeenBox* seen) {
+  HWND box = d.FindWindow(caption);
+  seen->rect = d.Rect(box);
+  for (HWND h = WinQueryWindow(box, QW_TOP); h != NULLHANDLE; h = WinQueryWindow(h, QW_NEXT)) {
+    if (WinQueryWindowUShort(h, QWS_ID) != 0xFFFF) continue;  // the buttons
+    char text[256];
+    WinQueryWindowText(h, sizeof text, text);
+    seen->lines.push_back(text);
+  }
+}
+
+TEST_F(ControlsTest, MessageBoxWrapsLongTextAtWordEndsWithinTheScreen) {
+  const std::string reason =
+      "The upload stopped: no echo of the character 'x' (byte 0x78) came within 2000 ms, so "
+      "line 12 of /home/ann/projects/firmware/boot/main.py was not confirmed by the device";
+  const std::string word(100, 'w');  // longer than a line: cut, nothing lost
+  struct Row {
+    std::string text;
+    LONG screen_cols;
+    std::string joined;  // the lines, joined by blanks
+  } rows[] = {{reason, 80, reason},
+              {reason, 50, reason},
+              {"short\n" + word, 80, "short " + word.substr(0, 76) + " " + word.substr(76)}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text.substr(0, 12) + " at " + std::to_string(r.screen_cols));
+    driver_->SetScreenSize(r.screen_cols * 8, 480);
+    SeenBox seen;
+    driver_->Do([&](Driver& d) { ReadBox(d, "Stopped", &seen); });
+    driver_->Press(MBID_OK);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, NULLHANDLE, r.text.c_str(), "Stopped", 0, MB_OK),
+              MBID_OK);
+    std::string joined;
+    for (const std::string& l : seen.lines) {
+      EXPECT_LE(static_cast<LONG>(l.size()), r.screen_cols - 4) << l;
+      EXPECT_TRUE(l.empty() || (l.front() != ' ' && l.back() != ' ')) << "[" << l << "]";
+      joined += (joined.empty() ? "" : " ") + l;
+    }
+    EXPECT_EQ(joined, r.joined) << "every word, in order, broken only at blanks";
+    EXPECT_GE(seen.rect.x, 0);
+    EXPECT_LE(seen.rect.x + seen.rect.cx, r.screen_cols * 8);
+  }
+}
+
 TEST_F(ControlsTest, MessageBoxIsCentredAndGivesTheFocusBack) {
   HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Host", WS_VISIBLE, 0, 0, 100, 100,
                                NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);

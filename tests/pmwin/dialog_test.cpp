@@ -105,6 +105,23 @@ TEST_F(DialogTest, KeysAndButtonsEndTheDialogWithTheRightValue) {
     ULONG expected;
   } rows[] = {
       {"Esc", [](Driver& d) { d.Esc(); }, DID_CANCEL},
+      {"Ctrl-C as a terminal sends it",
+       [](Driver& d) { d.Send(os2::present::InputEvent::Char(0x03, KC_CTRL)); }, DID_CANCEL},
+      {"C with Ctrl held", [](Driver& d) { d.Send(os2::present::InputEvent::Char('c', KC_CTRL)); },
+       DID_CANCEL},
+      {"Ctrl-C in the entry field",
+       [](Driver& d) {
+         d.BackTab();
+         d.ExpectFocus(kFieldId);
+         d.Send(os2::present::InputEvent::Char(0x03, KC_CTRL));
+       },
+       DID_CANCEL},
+      {"c alone is a character, then Enter",
+       [](Driver& d) {
+         d.Send(os2::present::InputEvent::Char('c'));
+         d.Enter();
+       },
+       DID_OK},
       {"Enter on the first tab stop", [](Driver& d) { d.Enter(); }, DID_OK},
       {"Tab then Enter",
        [](Driver& d) {

@@ -169,5 +169,34 @@ TEST_F(DialogsTest, TheLogNameIsCheckedBeforeTheDialogCloses) {
   EXPECT_EQ(tried.size(), 2u);
 }
 
+// A path needs room: the dialog takes the screen's width less a column each side, its field
+// and texts grow with it, and the buttons stay at its right edge, all inside the screen.
+TEST_F(DialogsTest, TheLogDialogIsAsWideAsTheScreenAllows) {
+  NameCheck open = [](const std::string&) { return std::string(); };
+  for (LONG cols : {80, 100}) {
+    SCOPED_TRACE(cols);
+    driver_->SetScreenSize(cols * 8, 24 * 16);
+    os2::present::Rect dlg{}, field{}, message{}, cancel{};
+    driver_->ExpectWindow("Session Log");
+    driver_->Do([&](os2::headless::Driver& d) {
+      dlg = d.Rect(d.Target());
+      field = d.Rect(d.Control(ENT_LOG_NAME));
+      message = d.Rect(d.Control(TXT_LOG_MESSAGE));
+      cancel = d.Rect(d.Control(DID_CANCEL));
+    });
+    driver_->Esc();
+    std::string error;
+    EXPECT_EQ(AskLogName(frame_, "a.log", "", open, &error), std::nullopt) << error;
+    EXPECT_EQ(dlg.cx, (cols - 2) * 8);
+    EXPECT_GE(dlg.x, 0);
+    EXPECT_LE(dlg.x + dlg.cx, cols * 8);
+    EXPECT_GE(field.cx, (cols - 16) * 8) << "the field grows with the dialog";
+    EXPECT_LE(field.x + field.cx, dlg.x + dlg.cx);
+    EXPECT_GE(message.cx, (cols - 6) * 8);
+    EXPECT_GE(cancel.x + cancel.cx, dlg.x + dlg.cx - 3 * 8) << "Cancel stays at the right edge";
+    EXPECT_LE(cancel.x + cancel.cx, dlg.x + dlg.cx);
+  }
+}
+
 }  // namespace
 }  // namespace mirravane

@@ -55,6 +55,65 @@ TEST_F(TerminalTest, CtrlAQQuitsFromEveryKindOfWindow) {
   }
 }
 
+// While a window has the keyboard, Ctrl-C is its Cancel, not a byte for the remote.
+TEST_F(TerminalTest, CtrlCCancelsEveryKindOfWindowAndNothingReachesTheRemote) {
+  std::ofstream(dir_ + "/up.txt") << std::string(2000, 'u');
+  std::string remote = Script("remote.sh", "cat > got\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> open;
+    const char* shows;
+    const char* after;  // on the screen once cancelled
+  } cases[] = {
+      {"options dialog", {"C-a", "o"}, "ASCII Upload Options", "Ctrl-A ? help"},
+      {"file dialog", {"C-a", "s"}, "File to send", "no file sent"},
+      {"message box", {"C-a", "i"}, "Scrollback:", "Ctrl-A ? help"},
+      {"transfer window",
+       {"C-a", "s", "u", "p", ".", "t", "x", "t", "Enter"},
+       "Ascii Transfer",
+       "upload cancelled after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TmuxSession tmux(Command("--line exec-raw:" + remote), 80, 24);
+    ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
+    tmux.Keys(c.open);
+    ASSERT_TRUE(tmux.WaitFor(c.shows)) << tmux.Screen();
+    tmux.Keys({"C-c"});
+    EXPECT_TRUE(Gone(tmux, c.shows)) << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor(c.after)) << tmux.Screen();
+    tmux.Literal("z");  // the terminal has the keys again
+    EXPECT_TRUE(tmux.WaitUntil([&](const std::string&) {
+      std::string got = Read("got");
+      return !got.empty() && got.back() == 'z';
+    })) << testing::PrintToString(Read("got"));
+    EXPECT_EQ(Read("got").find('\x03'), std::string::npos) << testing::PrintToString(Read("got"));
+    tmux.Keys({"C-a", "q"});
+    ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+  }
+}
+
+// The batch commands' dialogs on the terminal take Ctrl-C as their Cancel too, and end as
+// a cancel there does: setup stores nothing, send says no file was chosen.
+TEST_F(TerminalTest, CtrlCCancelsTheDialogsOfTheBatchCommands) {
+  struct Case {
+    const char* args;
+    const char* shows;
+    const char* ends;
+  } cases[] = {
+      {"setup", "ASCII Upload Options", "EXIT=0"},
+      {"send", "File to send", "mirravane: no file chosen\nEXIT=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TmuxSession tmux(Command(c.args), 80, 24);
+    ASSERT_TRUE(tmux.WaitFor(c.shows)) << tmux.Screen();
+    tmux.Keys({"C-c"});
+    EXPECT_TRUE(tmux.WaitForInHistory(c.ends)) << tmux.ScreenWithHistory();
+    EXPECT_FALSE(Exists("user.ini")) << Profile();
+  }
+}
+
 // The remote sends the sequence; while its dialog is open it sends it three more times
 // (those must not start another upload), then once more when the test says so.
 TEST_F(TerminalTest, OnlyTheSequenceSeenAfterTheDialogClosedStartsAnotherUpload) {

@@ -69,6 +69,34 @@ TEST_F(TerminalTest, ScrollbackKeepsTheNewestTenThousandLinesAndTheViewHoldsStil
   ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
 }
 
+// In the scrollback view the command keys still work, and any key the view does not take
+// leaves it, as xterm does, and goes to the remote as typed.
+TEST_F(TerminalTest, InTheScrollbackViewCommandsWorkAndOtherKeysLeaveAndAreSent) {
+  std::string remote = Script("remote.sh", "seq 1 100; exec cat > got\n");
+  TmuxSession tmux(Command("--line exec-raw:" + remote), 80, 24);
+  ASSERT_TRUE(tmux.WaitFor("100")) << tmux.Screen();
+  auto in_view = [](const std::string& s) {
+    return StatusLine(s).find("scrollback ") != std::string::npos;
+  };
+  tmux.Keys({"C-a", "["});
+  ASSERT_TRUE(tmux.WaitUntil(in_view)) << tmux.Screen();
+  tmux.Keys({"Up"});  // a key of the view: it stays
+  ASSERT_TRUE(tmux.WaitUntil(in_view)) << tmux.Screen();
+  tmux.Literal("z");
+  EXPECT_TRUE(WaitForFile("got", "z")) << testing::PrintToString(Read("got"));
+  EXPECT_TRUE(tmux.WaitUntil([&](const std::string& s) { return !in_view(s); })) << tmux.Screen();
+  tmux.Keys({"C-a", "["});
+  ASSERT_TRUE(tmux.WaitUntil(in_view)) << tmux.Screen();
+  tmux.Keys({"C-a", "?"});
+  EXPECT_TRUE(tmux.WaitFor("this help")) << tmux.Screen();
+  tmux.Keys({"Escape"});
+  tmux.Keys({"C-a", "["});
+  ASSERT_TRUE(tmux.WaitUntil(in_view)) << tmux.Screen();
+  tmux.Keys({"C-a", "q"});
+  ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+  EXPECT_EQ(Read("got"), "z") << "no command key reached the remote";
+}
+
 TEST_F(TerminalTest, HexViewShowsWhatArrivesAndTheScreenKeepsUpMeanwhile) {
   std::string remote = Script("remote.sh",
                               "printf 'AB\\001\\r\\n'\nwhile [ ! -e go ]; do sleep 0.05; done\n"

@@ -62,6 +62,9 @@ TEST_F(StatusLine, AnUploadFitsEveryWidthWithTheCountLast) {
     EXPECT_EQ(line.rfind("sending 1000/4000 bytes", 0), 0u) << line;
     EXPECT_EQ(line.find("B/"), line.find("B/s")) << "never cut inside a figure: " << line;
   }
+  f.stopped = true;  // the plug-in shows why: the final count, nothing that seems to run
+  EXPECT_EQ(FitStatus(UploadStatus(f), 79),
+            "stopped after 1000/4000 bytes  25%  /home/ann/projects/examples/hello.txt");
   EXPECT_EQ(Duration(91), "1:31");
   EXPECT_EQ(Duration(3723), "1:02:03");
   EXPECT_EQ(Duration(-1), "--:--");

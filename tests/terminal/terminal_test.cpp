@@ -1,5 +1,7 @@
 // terminal_test.cpp - the interactive terminal as a user meets it: in tmux, with keys, against
 // the built-in device and programs run as the remote side.
+#include <cstdlib>
+
 #include "terminal_fixture.h"
 
 namespace terminaltest {
@@ -63,6 +65,34 @@ TEST_F(TerminalTest, TheRemotesUploadSequenceOpensTheFileDialog) {
   ASSERT_TRUE(tmux.WaitFor("no file sent")) << tmux.Screen();
   tmux.Literal("typed");
   ASSERT_TRUE(tmux.WaitFor("typed")) << "keys go to the remote, which echoes them";
+  tmux.Keys({"C-a", "q"});
+  ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+}
+
+// The line plug-in stops when no echo comes and shows why; meanwhile the status line says
+// the upload stopped, with its final count, not a running rate and a time left.
+TEST_F(TerminalTest, WhileAStopsReasonIsShownTheStatusLineSaysStopped) {
+  std::ofstream(dir_ + "/up.txt") << "hello world\n";
+  ASSERT_EQ(std::system(("cd " + dir_ + " && USER_INI=" + dir_ + "/user.ini " + MIRRAVANE_BIN_DIR +
+                         "/mirravane --pip Line setup --set 'Wait for echo=on'" +
+                         " --set 'Time limit of each wait=300' --set 'When a wait runs out=Stop'")
+                            .c_str()),
+            0);
+  TmuxSession tmux(Command("--pip Line 'exec-raw:sleep 100'"), 80, 24);
+  ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
+  tmux.Keys({"C-a", "s"});
+  ASSERT_TRUE(tmux.WaitFor("File to send")) << tmux.Screen();
+  tmux.Literal("up.txt");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("no echo within 300 ms")) << tmux.Screen();
+  std::string status = StatusLine(tmux.Screen());
+  EXPECT_EQ(status.rfind("stopped after 1/12 bytes", 0), 0u) << status;
+  EXPECT_EQ(status.find("B/s"), std::string::npos) << status;
+  EXPECT_EQ(status.find("ETA"), std::string::npos) << status;
+  tmux.Keys({"Enter"});
+  EXPECT_TRUE(tmux.WaitUntil([](const std::string& s) {
+    return s.find("no echo within") == std::string::npos;
+  })) << tmux.Screen();
   tmux.Keys({"C-a", "q"});
   ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
 }

@@ -159,12 +159,12 @@ TEST_F(TtyDialogsTest, TransferValuesAreClippedByDisplayWidth) {
   WinSetDlgItemText(dlg, TXT_COUNT, "Grüße 1234567 bytes sent so far");
   Canvas c = Screen();
   // The name's cells are 16..48 of the frame: 12 ASCII cells, then 10 wide characters; the
-  // 11th would need two cells where one is left, so that cell stays blank.
-  EXPECT_EQ(c.Text(10, 26, 33), "C:\\home\\ann\\日本語のファイル名が ");
+  // 11th would need two cells where one is left, so the cut mark takes that cell.
+  EXPECT_EQ(c.Text(10, 26, 33), "C:\\home\\ann\\日本語のファイル名が…");
   EXPECT_EQ(c.Text(10, 59, 7), "       ");
   EXPECT_EQ(c.Text(10, 66, 1), "│");
   // The count's cells are 16..31.
-  EXPECT_EQ(c.Text(11, 26, 17), "Grüße 1234567 by ");
+  EXPECT_EQ(c.Text(11, 26, 17), "Grüße 1234567 b… ") << "cut, with a cut mark";
   EXPECT_EQ(c.Text(11, 20, 6), "      ");
 }
 

@@ -135,7 +135,7 @@ TEST_F(TtyRendererTest, StaticTextIsOneLineAlignedAndClippedByWidth) {
       {"right", "Sent:", SS_TEXT | DT_RIGHT, 1, 8, 0, "   Sent:"},
       {"never wrapped", "first line\nsecond", SS_TEXT | DT_WORDBREAK, 2, 12, 0, "first line  "},
       {"vertically centred", "mid", SS_TEXT | DT_VCENTER, 3, 5, 1, "mid  "},
-      {"clipped by display width", "日本語のファイル", SS_TEXT, 1, 7, 0, "日本語 "},
+      {"cut by display width, with a cut mark", "日本語のファイル", SS_TEXT, 1, 7, 0, "日本語…"},
       {"mnemonic", "~File", SS_TEXT | DT_MNEMONIC, 1, 6, 0, "File  "},
   };
   int row = 1;

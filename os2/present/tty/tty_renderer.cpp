@@ -59,6 +59,24 @@ int PutLabel(Canvas& canvas, int row, int col, const Label& label, Attr attr, in
   return x;
 }
 
+// A label cut to cols columns where it is wider, ending in a cut mark so the reader knows:
+// "…" when the theme draws Unicode (its box is not the ASCII one), else "~".
+void CutLabel(Label* label, int cols, bool unicode) {
+  if (cols <= 0 || TextWidth(label->text) <= cols) return;
+  int used = 0;
+  std::size_t end = 0;
+  while (end < label->text.size()) {
+    Utf8Char c = DecodeAt(label->text, end);
+    int w = CharWidth(c.ch);
+    if (used + w > cols - 1) break;
+    used += std::max(0, w);
+    end += c.length;
+  }
+  label->text.resize(end);
+  label->text += unicode ? "\xE2\x80\xA6" : "~";
+  if (label->mark >= end) label->mark = std::string::npos;
+}
+
 bool HasBorder(const WindowInfo& w) {
   return (w.frame_flags & (FCF_TITLEBAR | FCF_DLGBORDER | FCF_BORDER | FCF_SIZEBORDER)) != 0 ||
          (w.style & (FS_DLGBORDER | FS_BORDER | FS_SIZEBORDER)) != 0;
@@ -227,6 +245,7 @@ class Pass {
       row = Row(info, cells);
     else if ((info.style & DT_BOTTOM) != 0)
       row = cells.bottom() - 1;
+    CutLabel(&l, cells.cols, theme_.box.horizontal != U'-');
     int w = TextWidth(l.text);
     int x = cells.col;
     if ((info.style & DT_CENTER) != 0)
