@@ -55,7 +55,9 @@ class TerminalWaits : public ::testing::Test {
 TEST_F(TerminalWaits, AnUploadIntoARemoteThatReadsNothingAnswersEscAndASignalLeavesNoKeys) {
   Settings(0, false);
   std::ofstream(dir_ + "/big.txt") << std::string(4 << 20, 'b');
-  TmuxSession tmux(Command("--line 'exec:sleep 60'"));
+  // Raw, so the pty holds what is written: a cooked pty throws away a line longer than its
+  // buffer, and the upload would end at once.
+  TmuxSession tmux(Command("--line 'exec-raw:sleep 60'"));
   ASSERT_TRUE(tmux.WaitFor("? for help")) << tmux.Screen();
   for (const char* key : {"Escape", "Enter"}) {  // Esc cancels; Enter presses the focused Cancel
     SCOPED_TRACE(key);

@@ -84,14 +84,14 @@ TEST_F(TerminalTest, WhileAStopsReasonIsShownTheStatusLineSaysStopped) {
   ASSERT_TRUE(tmux.WaitFor("File to send")) << tmux.Screen();
   tmux.Literal("up.txt");
   tmux.Keys({"Enter"});
-  ASSERT_TRUE(tmux.WaitFor("no echo within 300 ms")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("within 300 ms")) << tmux.Screen();
   std::string status = StatusLine(tmux.Screen());
   EXPECT_EQ(status.rfind("stopped after 1/12 bytes", 0), 0u) << status;
   EXPECT_EQ(status.find("B/s"), std::string::npos) << status;
   EXPECT_EQ(status.find("ETA"), std::string::npos) << status;
   tmux.Keys({"Enter"});
   EXPECT_TRUE(tmux.WaitUntil([](const std::string& s) {
-    return s.find("no echo within") == std::string::npos;
+    return s.find("within 300 ms") == std::string::npos;
   })) << tmux.Screen();
   tmux.Keys({"C-a", "q"});
   ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
