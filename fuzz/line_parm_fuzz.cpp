@@ -65,7 +65,7 @@ LINE_PARM Expected(const std::uint8_t* data, std::size_t size, bool* taken) {
   if (p.line_end > LINE_END_CRLF) p.line_end = LINE_END_CR;
   p.wait &= WAIT_ECHO | WAIT_PROMPT;
   p.window = Clamp(p.window, 1, MAX_WINDOW);
-  p.time_limit = Clamp(p.time_limit, 1, MAX_TIME_LIMIT);
+  p.time_limit = Clamp(p.time_limit, MIN_TIME_LIMIT, MAX_TIME_LIMIT);
   if (p.on_time_out > TIME_OUT_STOP) p.on_time_out = TIME_OUT_STOP;
   p.verify = p.verify != 0;
   p.send_blanks = p.send_blanks != 0;

@@ -4,12 +4,14 @@
 // the program with one line (the script's file:line, or the --set as typed), the line and
 // terminal restored, since no one else could answer the dialog it was waiting on. The --set
 // steps are queued after the script's, each behind a marker step that records which one is
-// running, so a failure and a dialog closed too early can both name it.
+// running, so a failure and a dialog closed too early can both name it. A dialog that refuses
+// its values on OK says why in a message box, which no step answers: its text is the line.
 #include "ui/presentation.h"
 
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -68,11 +70,37 @@ bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 // A --set as the person typed it, for messages.
 std::string SetItem(std::string_view setting) { return "--set \"" + std::string(setting) + "\""; }
 
+// The text of the message box the person is looking at, its lines joined by blanks; "" when
+// the window in front holds anything but texts and push buttons, as a dialog does.
+std::string MessageBoxText(const os2::headless::Driver& driver) {
+  HWND box = driver.Target();
+  if (box == NULLHANDLE) return "";
+  std::vector<std::pair<LONG, std::string>> lines;  // from the top down
+  for (HWND c = WinQueryWindow(box, QW_TOP); c != NULLHANDLE; c = WinQueryWindow(c, QW_NEXT)) {
+    auto info = driver.Describe(c);
+    if (!info || !info->visible) continue;
+    if (info->kind == os2::present::Kind::kStatic && !info->text.empty())
+      lines.emplace_back(-(info->rect.y + info->rect.cy), info->text);
+    else if (info->kind != os2::present::Kind::kPushButton &&
+             info->kind != os2::present::Kind::kStatic)
+      return "";
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  for (const auto& line : lines) text += (text.empty() ? "" : " ") + line.second;
+  return text;
+}
+
 }  // namespace
 
 std::string Presentation::Impl::FailureLine(const std::string& message) const {
   if (settings_begun == 0) return "script: " + message;
-  if (settings_begun > settings.size()) return "--set: " + message;
+  if (settings_begun > settings.size()) {
+    // OK was pressed and the dialog answered with a message instead of closing.
+    if (std::string shown = MessageBoxText(*headless); !shown.empty()) return "--set: " + shown;
+    return "--set: " + message;
+  }
   // The driver names the step as a script writes it; the person typed LABEL=VALUE.
   const std::string& setting = settings[settings_begun - 1];
   const std::size_t eq = setting.find('=');

@@ -70,7 +70,7 @@ void LineParmCheck(PLINE_PARM pp) {
   if (pp->line_end > LINE_END_CRLF) pp->line_end = def.line_end;
   pp->wait &= WAIT_ECHO | WAIT_PROMPT;
   pp->window = Clamp(pp->window, 1, MAX_WINDOW);
-  pp->time_limit = Clamp(pp->time_limit, 1, MAX_TIME_LIMIT);
+  pp->time_limit = Clamp(pp->time_limit, MIN_TIME_LIMIT, MAX_TIME_LIMIT);
   if (pp->on_time_out > TIME_OUT_STOP) pp->on_time_out = def.on_time_out;
   pp->verify = pp->verify ? TRUE : FALSE;
   pp->send_blanks = pp->send_blanks ? TRUE : FALSE;

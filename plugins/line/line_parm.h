@@ -6,10 +6,12 @@
  * append fields, so a reader takes every field that lies wholly inside the stored size from a
  * version it knows and gives the others their defaults; a block shorter than its header or
  * than its own size, longer than this version's block, or of an unknown version is replaced by
- * the defaults. Every field is checked after reading: numbers are kept in range, choices that
- * name nothing fall back to the default, and the texts are always terminated. Version 2
- * appended char_pause_us, so a pause after each character can be a fraction of a millisecond
- * (a fast line into a device a little slower than it); a version 1 block reads as whole ms.
+ * the defaults. Every field is checked after reading: a number outside its range is read as
+ * the nearest one inside (no unanswered characters as one, a time limit under MIN_TIME_LIMIT
+ * as that), choices that name nothing fall back to the default, and the texts are always
+ * terminated. Version 2 appended char_pause_us, so a pause after each character can be a
+ * fraction of a millisecond (a fast line into a device a little slower than it); a version 1
+ * block reads as whole ms.
  */
 #ifndef LINE_PARM_H
 #define LINE_PARM_H
@@ -37,7 +39,10 @@
 #define MAX_PAUSE 9999       /* the pause fields take four digits of whole ms */
 #define MAX_WINDOW 99        /* unanswered characters; the field takes two digits */
 #define MAX_TIME_LIMIT 99999 /* five digits */
-#define PROMPT_LEN 32        /* text fields, terminator included */
+/* A wait must always end, so there is no "no limit"; and below 10 ms the limit would run out
+ * before a character could come back at 1200 baud, or through a USB adapter's latency. */
+#define MIN_TIME_LIMIT 10
+#define PROMPT_LEN 32 /* text fields, terminator included */
 #define SEND_TEXT_LEN 64
 
 typedef struct _LINE_PARM {
@@ -48,7 +53,7 @@ typedef struct _LINE_PARM {
   ULONG line_end;          /* LINE_END_* */
   ULONG wait;              /* WAIT_* bits */
   ULONG window;            /* with echo waiting: characters that may be unanswered, 1..MAX_WINDOW */
-  ULONG time_limit;        /* ms of silence from the device a wait allows, 1..MAX_TIME_LIMIT */
+  ULONG time_limit;        /* ms of silence from the device a wait allows, MIN_..MAX_TIME_LIMIT */
   ULONG on_time_out;       /* TIME_OUT_* */
   BOOL verify;             /* with echo waiting: each echo must equal what was sent */
   BOOL send_blanks;        /* the leading blanks (spaces, tabs) of each line are sent */

@@ -99,17 +99,48 @@ static PVOID QueryPointer(HWND hwnd) {
 #endif
 }
 
-ULONG NumberFromText(PCSZ text, ULONG keep, ULONG low, ULONG high) {
-  const char* p = text;
-  char* end;
-  long value;
+/* A number field, the label that names it and the values it takes. The pause after each
+ * character takes up to three decimals; its range is that of the whole milliseconds. */
+typedef struct _NUMBER_RANGE {
+  ULONG id;
+  ULONG label;
+  ULONG low;
+  ULONG high;
+  BOOL decimals;
+  PCSZ unit; /* after the range in the message: " ms" or "" */
+} NUMBER_RANGE;
 
+/* In dialog order, so the first field refused is the first a person meets. */
+static const NUMBER_RANGE kNumberRanges[] = {
+    {ENT_CHAR_PAUSE, TXT_CHAR_PAUSE, 0, MAX_PAUSE, TRUE, " ms"},
+    {ENT_LINE_PAUSE, TXT_LINE_PAUSE, 0, MAX_PAUSE, FALSE, " ms"},
+    {ENT_WINDOW, TXT_WINDOW, 1, MAX_WINDOW, FALSE, ""},
+    {ENT_TIME_LIMIT, TXT_TIME_LIMIT, MIN_TIME_LIMIT, MAX_TIME_LIMIT, FALSE, " ms"},
+};
+
+static PCSZ SkipBlanks(PCSZ p) {
   while (*p == ' ' || *p == '\t') p++;
-  value = strtol(p, &end, 10);
-  if (end == p) return keep;
-  if (value < (long)low) return low;
-  if (value > (long)high) return high;
-  return (ULONG)value;
+  return p;
+}
+
+/* Reads the digits at p into *value, which stops growing once past high, so no count of
+ * digits overflows it; sets *digits when there was one. Returns what follows them. */
+static PCSZ ReadDigits(PCSZ p, ULONG high, ULONG* value, BOOL* digits) {
+  for (; *p >= '0' && *p <= '9'; p++) {
+    *digits = TRUE;
+    if (*value <= high) *value = *value * 10 + (ULONG)(*p - '0');
+  }
+  return p;
+}
+
+BOOL NumberInRange(PCSZ text, ULONG low, ULONG high, BOOL decimals, ULONG* value) {
+  ULONG whole = 0, fraction = 0;
+  BOOL digits = FALSE;
+  PCSZ p = ReadDigits(SkipBlanks(text), high, &whole, &digits);
+  if (decimals && *p == '.') p = ReadDigits(p + 1, 0, &fraction, &digits);
+  if (!digits || *SkipBlanks(p) != '\0' || whole < low || whole > high) return FALSE;
+  *value = whole;
+  return TRUE;
 }
 
 /* A key a number field refuses: a printable character that is no digit (nor, in a field that
@@ -168,11 +199,14 @@ static BOOL Checked(HWND hwndDlg, ULONG id) {
   return LONGFROMMR(WinSendDlgItemMsg(hwndDlg, id, BM_QUERYCHECK, 0, 0)) != 0;
 }
 
-static ULONG QueryNumber(HWND hwndDlg, ULONG id, ULONG keep, ULONG low, ULONG high) {
+/* The whole number a checked field holds (CheckNumbers has refused any other text). */
+static ULONG QueryNumber(HWND hwndDlg, ULONG id, ULONG low, ULONG high, ULONG keep) {
   CHAR buf[12];
+  ULONG value = keep;
   memset(buf, 0, sizeof buf);
   WinQueryDlgItemText(hwndDlg, id, sizeof buf, buf);
-  return NumberFromText(buf, keep, low, high);
+  NumberInRange(buf, low, high, FALSE, &value);
+  return value;
 }
 
 static void QueryText(HWND hwndDlg, ULONG id, CHAR* text, ULONG cb) {
@@ -208,7 +242,7 @@ static void TakeSettings(HWND hwndDlg, PLINE_PARM pp) {
   CHAR pause[PAUSE_TEXT_LEN];
   QueryText(hwndDlg, ENT_CHAR_PAUSE, pause, sizeof pause);
   PauseFromText(pause, &pp->char_pause, &pp->char_pause_us); /* no digits: as it was */
-  pp->line_pause = QueryNumber(hwndDlg, ENT_LINE_PAUSE, pp->line_pause, 0, MAX_PAUSE);
+  pp->line_pause = QueryNumber(hwndDlg, ENT_LINE_PAUSE, 0, MAX_PAUSE, pp->line_pause);
   if (Checked(hwndDlg, RAD_LF))
     pp->line_end = LINE_END_LF;
   else if (Checked(hwndDlg, RAD_CRLF))
@@ -217,16 +251,39 @@ static void TakeSettings(HWND hwndDlg, PLINE_PARM pp) {
     pp->line_end = LINE_END_CR;
   pp->wait = (Checked(hwndDlg, CHK_WAIT_ECHO) ? WAIT_ECHO : 0) |
              (Checked(hwndDlg, CHK_WAIT_PROMPT) ? WAIT_PROMPT : 0);
-  pp->window = QueryNumber(hwndDlg, ENT_WINDOW, pp->window, 1, MAX_WINDOW);
+  pp->window = QueryNumber(hwndDlg, ENT_WINDOW, 1, MAX_WINDOW, pp->window);
   pp->verify = Checked(hwndDlg, CHK_VERIFY);
   QueryText(hwndDlg, ENT_PROMPT, pp->prompt, sizeof pp->prompt);
-  pp->time_limit = QueryNumber(hwndDlg, ENT_TIME_LIMIT, pp->time_limit, 1, MAX_TIME_LIMIT);
+  pp->time_limit =
+      QueryNumber(hwndDlg, ENT_TIME_LIMIT, MIN_TIME_LIMIT, MAX_TIME_LIMIT, pp->time_limit);
   pp->on_time_out = Checked(hwndDlg, RAD_STOP) ? TIME_OUT_STOP : TIME_OUT_GO_ON;
   QueryText(hwndDlg, ENT_BEFORE, pp->before, sizeof pp->before);
   QueryText(hwndDlg, ENT_AFTER, pp->after, sizeof pp->after);
   pp->send_blanks = Checked(hwndDlg, CHK_SEND_BLANKS);
   pp->show_echo = Checked(hwndDlg, CHK_SHOW_ECHO);
   LineParmCheck(pp);
+}
+
+/* Every number field against its range; the first that holds no number in it is named, with
+ * the range, in a message box over the dialog, and gets the focus with its text selected, so
+ * the person can type the value anew. FALSE then: the dialog stays open, nothing is taken. */
+static BOOL CheckNumbers(HWND hwndDlg) {
+  CHAR text[PAUSE_TEXT_LEN + 4], label[40], message[120];
+  ULONG i, value;
+
+  for (i = 0; i < sizeof kNumberRanges / sizeof kNumberRanges[0]; i++) {
+    const NUMBER_RANGE* pr = &kNumberRanges[i];
+    QueryText(hwndDlg, pr->id, text, sizeof text);
+    if (NumberInRange(text, pr->low, pr->high, pr->decimals, &value)) continue;
+    QueryText(hwndDlg, pr->label, label, sizeof label);
+    snprintf(message, sizeof message, "%s must be %u to %u%s%s", label, (unsigned)pr->low,
+             (unsigned)pr->high, pr->decimals ? ".999" : "", pr->unit);
+    WinMessageBox(HWND_DESKTOP, hwndDlg, message, "Line Upload Options", 0,
+                  MB_OK | MB_ERROR | MB_MOVEABLE);
+    WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwndDlg, pr->id));
+    return FALSE;
+  }
+  return TRUE;
 }
 
 static MRESULT EXPENTRY OptsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -243,7 +300,10 @@ static MRESULT EXPENTRY OptsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM 
       return (MRESULT)FALSE;
     case WM_COMMAND:
       cmd = SHORT1FROMMP(mp1);
-      if (cmd == DID_OK) TakeSettings(hwndDlg, (PLINE_PARM)QueryPointer(hwndDlg));
+      if (cmd == DID_OK) {
+        if (!CheckNumbers(hwndDlg)) return (MRESULT)0;
+        TakeSettings(hwndDlg, (PLINE_PARM)QueryPointer(hwndDlg));
+      }
       WinDismissDlg(hwndDlg, cmd);
       return (MRESULT)0;
   }

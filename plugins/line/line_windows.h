@@ -31,8 +31,9 @@ ULONG RunOptionsDialog(PIP_SOCKET* pps, PIP_PLUG* ppp, PLINE_PARM pp);
  * cannot be loaded. *pPaused must outlive the window. */
 HWND OpenTransferWindow(PIP_SOCKET* pps, PIP_PLUG* ppp, PCSZ path, BOOL* pPaused);
 
-/* The value of a numeric field by the decimal rule (blanks, an optional sign, digits up to the
- * first other character), kept within low..high; a text without digits gives keep. */
-ULONG NumberFromText(PCSZ text, ULONG keep, ULONG low, ULONG high);
+/* Whether text is a number from low to high as a number field holds it: blanks, digits and,
+ * with decimals, a '.' and more digits (their value past the whole part is not looked at),
+ * blanks, nothing else; TRUE with the whole part in *value. */
+BOOL NumberInRange(PCSZ text, ULONG low, ULONG high, BOOL decimals, ULONG* value);
 
 #endif /* LINE_WINDOWS_H */

@@ -116,7 +116,7 @@ TEST_F(Options, CancelAndEscChangeNothing) {
 }
 
 // A number field refuses, with the alarm, every key that is no part of a number; what it
-// holds is then kept within the setting's range.
+// holds within the setting's range is stored (the ends of each range included).
 TEST_F(Options, NumberFieldsTakeWhatTheyCan) {
   struct Row {
     ULONG field;
@@ -129,18 +129,20 @@ TEST_F(Options, NumberFieldsTakeWhatTheyCan) {
   const Row rows[] = {
       {ENT_CHAR_PAUSE, "12a", "12", 1, &LINE_PARM::char_pause, 12},
       {ENT_CHAR_PAUSE, "1234.5678", "1234.567", 0, &LINE_PARM::char_pause, 1234},
-      {ENT_CHAR_PAUSE, "", "", 0, &LINE_PARM::char_pause, 1234},  // no digits: as it was
-      {ENT_CHAR_PAUSE, "", "", 0, &LINE_PARM::char_pause_us, 567},
       {ENT_CHAR_PAUSE, "0.25 ms", "0.25", 3, &LINE_PARM::char_pause_us, 250},
-      {ENT_CHAR_PAUSE, "123456789", "12345678", 0, &LINE_PARM::char_pause, MAX_PAUSE},
+      {ENT_CHAR_PAUSE, "9999.999", "9999.999", 0, &LINE_PARM::char_pause, MAX_PAUSE},
       {ENT_CHAR_PAUSE, "-3", "3", 1, &LINE_PARM::char_pause, 3},
+      {ENT_CHAR_PAUSE, ".5", ".5", 0, &LINE_PARM::char_pause_us, 500},
       {ENT_LINE_PAUSE, "123456", "1234", 0, &LINE_PARM::line_pause, 1234},
       {ENT_LINE_PAUSE, "1.5", "15", 1, &LINE_PARM::line_pause, 15},
-      {ENT_WINDOW, "0", "0", 0, &LINE_PARM::window, 1},
+      {ENT_LINE_PAUSE, "0", "0", 0, &LINE_PARM::line_pause, 0},
       {ENT_WINDOW, "250", "25", 0, &LINE_PARM::window, 25},
       {ENT_WINDOW, "x8", "8", 1, &LINE_PARM::window, 8},
-      {ENT_TIME_LIMIT, "0", "0", 0, &LINE_PARM::time_limit, 1},
+      {ENT_WINDOW, "1", "1", 0, &LINE_PARM::window, 1},
+      {ENT_WINDOW, "99", "99", 0, &LINE_PARM::window, MAX_WINDOW},
       {ENT_TIME_LIMIT, " 42", "42", 1, &LINE_PARM::time_limit, 42},
+      {ENT_TIME_LIMIT, "10", "10", 0, &LINE_PARM::time_limit, MIN_TIME_LIMIT},
+      {ENT_TIME_LIMIT, "999999", "99999", 0, &LINE_PARM::time_limit, MAX_TIME_LIMIT},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.field << " \"" << row.typed << "\"");
@@ -159,6 +161,102 @@ TEST_F(Options, NumberFieldsTakeWhatTheyCan) {
   driver_->Press(DID_OK);
   ASSERT_EQ(e_.pipSetup(&pps_, &ppp_), 0);
   EXPECT_STREQ(parm().prompt, "ok 1.5-");
+  EXPECT_TRUE(failures_.empty());
+}
+
+// A number outside its field's range (or none at all) is refused on OK: a message box names
+// the field and its range, the focus goes back to the field, the dialog stays open and
+// nothing is taken or stored.
+TEST_F(Options, OkRefusesANumberOutsideItsRange) {
+  struct Row {
+    ULONG field;
+    const char* typed;
+    const char* message;
+  };
+  const Row rows[] = {
+      {ENT_WINDOW, "0", "Unanswered characters must be 1 to 99"},
+      {ENT_WINDOW, "00", "Unanswered characters must be 1 to 99"},
+      {ENT_WINDOW, "", "Unanswered characters must be 1 to 99"},
+      {ENT_TIME_LIMIT, "0", "Time limit of each wait must be 10 to 99999 ms"},
+      {ENT_TIME_LIMIT, "1", "Time limit of each wait must be 10 to 99999 ms"},
+      {ENT_TIME_LIMIT, "9", "Time limit of each wait must be 10 to 99999 ms"},
+      {ENT_TIME_LIMIT, "", "Time limit of each wait must be 10 to 99999 ms"},
+      {ENT_LINE_PAUSE, "", "Pause after each line must be 0 to 9999 ms"},
+      {ENT_CHAR_PAUSE, "12345678", "Pause after each character must be 0 to 9999.999 ms"},
+      {ENT_CHAR_PAUSE, "10000", "Pause after each character must be 0 to 9999.999 ms"},
+      {ENT_CHAR_PAUSE, ".", "Pause after each character must be 0 to 9999.999 ms"},
+      {ENT_CHAR_PAUSE, "", "Pause after each character must be 0 to 9999.999 ms"},
+  };
+  const LINE_PARM before = parm();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.field << " \"" << row.typed << "\"");
+    driver_->ExpectWindow("Line Upload Options");
+    driver_->Clear(row.field);
+    driver_->Type(row.field, row.typed);
+    driver_->Press(DID_OK);
+    driver_->ExpectSee(row.message);
+    driver_->Enter();  // the message box's OK
+    driver_->ExpectWindow("Line Upload Options");
+    driver_->ExpectFocus(row.field);
+    driver_->ExpectText(row.field, row.typed);
+    driver_->Esc();
+    ASSERT_EQ(e_.pipSetup(&pps_, &ppp_), 0);
+    EXPECT_EQ(driver_->pending_steps(), 0u);
+    EXPECT_TRUE(Same(parm(), before));
+  }
+  std::vector<BYTE> stored;
+  EXPECT_FALSE(Stored(&stored)) << "nothing was written";
+
+  // Two refused at once: the first in the dialog is named; once it is put right, the next;
+  // once both are, OK takes everything.
+  driver_->Clear(ENT_WINDOW);
+  driver_->Type(ENT_WINDOW, "0");
+  driver_->Clear(ENT_TIME_LIMIT);
+  driver_->Type(ENT_TIME_LIMIT, "0");
+  driver_->Press(DID_OK);
+  driver_->ExpectSee("Unanswered characters must be 1 to 99");
+  driver_->Enter();
+  driver_->ExpectFocus(ENT_WINDOW);
+  driver_->Type(ENT_WINDOW, "3");  // the focus selected the text: this replaces it
+  driver_->Press(DID_OK);
+  driver_->ExpectSee("Time limit of each wait must be 10 to 99999 ms");
+  driver_->Enter();
+  driver_->ExpectFocus(ENT_TIME_LIMIT);
+  driver_->Type(ENT_TIME_LIMIT, "250");
+  driver_->Press(DID_OK);
+  ASSERT_EQ(e_.pipSetup(&pps_, &ppp_), 0);
+  EXPECT_EQ(driver_->pending_steps(), 0u);
+  EXPECT_EQ(parm().window, 3u);
+  EXPECT_EQ(parm().time_limit, 250u);
+  ASSERT_TRUE(Stored(&stored));
+  EXPECT_TRUE(failures_.empty());
+}
+
+// A stored block from before the dialog checked its numbers: no unanswered characters and a
+// limit of 0 ms are used, and shown, as the nearest sound values, and OK stores those.
+TEST_F(Options, AStoredBlockWithNonsenseShowsTheValuesUsed) {
+  LINE_PARM old;
+  LineParmDefaults(&old);
+  old.window = 0;
+  old.time_limit = 0;
+  old.wait = WAIT_ECHO | WAIT_PROMPT;
+  ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEYNAME, &old, sizeof old));
+  ASSERT_EQ(e_.pipCleanup(&pps_, &ppp_), 0);
+  ASSERT_EQ(e_.pipInit(&pps_, &ppp_), 0);
+  EXPECT_EQ(parm().window, 1u);
+  EXPECT_EQ(parm().time_limit, static_cast<ULONG>(MIN_TIME_LIMIT));
+  driver_->ExpectWindow("Line Upload Options");
+  driver_->ExpectText(ENT_WINDOW, "1");
+  driver_->ExpectText(ENT_TIME_LIMIT, "10");
+  driver_->Press(DID_OK);
+  ASSERT_EQ(e_.pipSetup(&pps_, &ppp_), 0);
+  std::vector<BYTE> stored;
+  ASSERT_TRUE(Stored(&stored));
+  ASSERT_EQ(stored.size(), sizeof(LINE_PARM));
+  LINE_PARM now;
+  std::memcpy(&now, stored.data(), sizeof now);
+  EXPECT_EQ(now.window, 1u);
+  EXPECT_EQ(now.time_limit, static_cast<ULONG>(MIN_TIME_LIMIT));
   EXPECT_TRUE(failures_.empty());
 }
 

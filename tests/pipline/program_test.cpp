@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -109,6 +110,41 @@ TEST_F(LineProgram, EveryWaitModeTypesTheScriptIntoTheSlowDeviceWhole) {
               "mirravane: sent " + std::to_string(script.size()) + " bytes of " + file + "\n")
         << "nothing dropped, nothing else to say";
     EXPECT_EQ(r.out, DeviceAnswer(script, ">>> "));
+  }
+}
+
+// Settings the options dialog refuses on OK: setup --set ends with the dialog's message as one
+// line, exit status 1, and the profile as it was, the earlier --set of the run included.
+TEST_F(LineProgram, SetupRefusesSettingsThatMakeNoSense) {
+  Set("Line", {"Unanswered characters=4", "Time limit of each wait=500"});
+  const std::string profile = dir_ + "/user.ini";
+  auto read = [&] {
+    std::ifstream in(profile, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = read();
+  ASSERT_FALSE(before.empty());
+  struct Row {
+    std::vector<std::string> settings;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"Unanswered characters=0"}, "mirravane: --set: Unanswered characters must be 1 to 99\n"},
+      {{"Wait for prompt=on", "Time limit of each wait=0"},
+       "mirravane: --set: Time limit of each wait must be 10 to 99999 ms\n"},
+      {{"Pause after each line="},
+       "mirravane: --set: Pause after each line must be 0 to 9999 ms\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.settings.back());
+    std::vector<std::string> args = {"--pip", "Line", "setup"};
+    for (const std::string& s : row.settings) args.insert(args.end(), {"--set", s});
+    testsupport::ChildResult r = Run(args);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read(), before) << "nothing stored";
   }
 }
 

@@ -134,7 +134,41 @@ TEST(SettingsBlock, EveryFieldIsKeptInRange) {
   p.version = LINE_PARM_VERSION;
   ASSERT_TRUE(LineParmFromBytes(&p, sizeof p, &p));
   EXPECT_EQ(p.window, 1u) << "at least one character may be unanswered";
-  EXPECT_EQ(p.time_limit, 1u);
+  EXPECT_EQ(p.time_limit, static_cast<ULONG>(MIN_TIME_LIMIT)) << "every wait ends, not at once";
+}
+
+// Numbers an older or damaged profile may hold outside what the dialog takes: each is read as
+// the nearest value inside its range, the other fields as stored.
+TEST(SettingsBlock, NumbersOutOfRangeAreReadAsTheNearestSoundValue) {
+  struct Row {
+    const char* name;
+    ULONG LINE_PARM::*member;
+    ULONG stored;
+    ULONG read;
+  };
+  const Row rows[] = {
+      {"window", &LINE_PARM::window, 0, 1},
+      {"window", &LINE_PARM::window, 1, 1},
+      {"window", &LINE_PARM::window, MAX_WINDOW + 1, MAX_WINDOW},
+      {"time_limit", &LINE_PARM::time_limit, 0, MIN_TIME_LIMIT},
+      {"time_limit", &LINE_PARM::time_limit, 1, MIN_TIME_LIMIT},
+      {"time_limit", &LINE_PARM::time_limit, MIN_TIME_LIMIT - 1, MIN_TIME_LIMIT},
+      {"time_limit", &LINE_PARM::time_limit, MIN_TIME_LIMIT, MIN_TIME_LIMIT},
+      {"time_limit", &LINE_PARM::time_limit, MIN_TIME_LIMIT + 1, MIN_TIME_LIMIT + 1},
+      {"time_limit", &LINE_PARM::time_limit, MAX_TIME_LIMIT + 1, MAX_TIME_LIMIT},
+      {"line_pause", &LINE_PARM::line_pause, MAX_PAUSE + 1, MAX_PAUSE},
+      {"char_pause", &LINE_PARM::char_pause, 0xFFFFFFFFu, MAX_PAUSE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.name << " stored as " << row.stored);
+    LINE_PARM stored = Chosen();
+    stored.*row.member = row.stored;
+    LINE_PARM expected = Chosen();
+    expected.*row.member = row.read;
+    LINE_PARM got;
+    ASSERT_TRUE(LineParmFromBytes(&stored, sizeof stored, &got));
+    EXPECT_TRUE(Same(got, expected)) << "read " << got.*row.member;
+  }
 }
 
 // The character pause as its field shows it and as a person types it.
