@@ -94,14 +94,14 @@ TEST_F(TerminalTest, CtrlCCancelsEveryKindOfWindowAndNothingReachesTheRemote) {
 }
 
 // The batch commands' dialogs on the terminal take Ctrl-C as their Cancel too, and end as
-// a cancel there does: setup stores nothing, send says no file was chosen.
+// a cancel there does: setup says it stored nothing, send that no file was chosen.
 TEST_F(TerminalTest, CtrlCCancelsTheDialogsOfTheBatchCommands) {
   struct Case {
     const char* args;
     const char* shows;
     const char* ends;
   } cases[] = {
-      {"setup", "ASCII Upload Options", "EXIT=0"},
+      {"setup", "ASCII Upload Options", "mirravane: setup cancelled; nothing stored\nEXIT=1"},
       {"send", "File to send", "mirravane: no file chosen\nEXIT=1"},
   };
   for (const Case& c : cases) {
