@@ -51,7 +51,9 @@ CommandResult RunCustom(HostContext& host) {
 }
 
 CommandResult RunInfo(HostContext& host) {
-  PrintPluginInfo(std::cout, host.plugin);
+  std::string unreadable = PrintPluginInfo(std::cout, host.plugin);
+  std::cout.flush();
+  if (!unreadable.empty()) return {1, unreadable};
   return {0, ""};
 }
 

@@ -33,6 +33,39 @@ TEST(Cli, InfoShowsThePluginsIdentity) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
+// A user profile that exists but cannot be read may hold settings: info must not show the
+// defaults as if nothing were stored, whichever plug-in it shows.
+TEST(Cli, InfoSaysTheProfileCouldNotBeRead) {
+  char name[] = "/tmp/mirravane-info-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string dir = name;
+  std::ofstream(dir + "/broken.ini") << "Delay = 5\n[no closing bracket\n";
+  std::filesystem::create_directory(dir + "/folder.ini");
+  struct Row {
+    std::string profile;
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const Row rows[] = {
+      {dir + "/broken.ini", {"info"}, " cannot be read as a profile (line 1)"},
+      {dir + "/broken.ini", {"--pip", "Line", "info"}, " cannot be read as a profile (line 1)"},
+      {dir + "/folder.ini", {"info"}, " is a folder, not a profile file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.profile + " " + row.args[0]);
+    Result r = RunHost(row.args, {"USER_INI=" + row.profile});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mirravane: the user profile " + row.profile + row.why + "\n");
+    EXPECT_EQ(r.out.find("nothing stored"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("module         PIP"), std::string::npos) << r.out;
+  }
+  // A profile not made yet is no fault: the defaults are what the plug-in uses.
+  Result r = RunHost({"info"}, {"USER_INI=" + dir + "/none.ini"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(defaults; nothing stored yet)"), std::string::npos) << r.out;
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
   std::string not_a_library = std::string(MIRRAVANE_BINARY_DIR) + "/not-a-library.so";
   std::ofstream(not_a_library) << "plain text\n";
