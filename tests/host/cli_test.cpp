@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host_process.h"
+#include "message_text.h"
 
 namespace hosttest {
 namespace {
@@ -89,8 +90,9 @@ TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
     SCOPED_TRACE(row.args[0]);
     Result r = RunHost(row.args);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    const std::string message = Unwrapped(r.err, r.status == 2);  // the command line's fit
+    EXPECT_NE(message.find(row.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << r.err;
   }
   Result r = RunHost({"--pip", not_a_library, "info"});
   EXPECT_NE(r.status, 0);
@@ -132,8 +134,9 @@ TEST(Cli, ExitStatusSaysWhoseFaultItIs) {
     SCOPED_TRACE(row.args[0]);
     Result r = RunHost(row.args, row.env);
     EXPECT_EQ(r.status, row.status) << r.err;
-    EXPECT_EQ(r.err.substr(0, row.err.size()), row.err);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), row.err.empty() ? 0 : 1) << r.err;
+    const std::string message = Unwrapped(r.err);
+    EXPECT_EQ(message.substr(0, row.err.size()), row.err);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), row.err.empty() ? 0 : 1) << r.err;
   }
   std::filesystem::remove_all(dir);
 }
