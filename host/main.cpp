@@ -16,6 +16,7 @@
 #include "batch/batch_output.h"
 #include "batch/commands.h"
 #include "cli/cli.h"
+#include "cli/message_lines.h"
 #include "cli/port_list.h"
 #include "line/line.h"
 #include "log/session_log.h"
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
   HoldClosedStandardDescriptors();
   Options options;
   std::string error;
-  if (!ParseCommandLine(argc, argv, &options, &error)) return Fail(error, 2);
+  // Its errors list what would be accepted, so they are broken to fit 80 columns.
+  if (!ParseCommandLine(argc, argv, &options, &error)) return Fail(WrapAfterName(error), 2);
   if (options.help) {
     std::cout << UsageText();
     return 0;

@@ -30,6 +30,7 @@ CommandResult WithSettings(HostContext& host, Body body) {
 }  // namespace
 
 CommandResult RunSetup(HostContext& host) {
+  if (host.presentation != nullptr) host.presentation->SetPluginName(host.plugin.module_name());
   return WithSettings(host, [&](PIP_SOCKET& pps, PIP_PLUG& ppp) -> CommandResult {
     SetupResult setup = RunPluginSetup(pps, ppp);
     if (setup.rc != 0) return {1, "the plug-in's options dialog did not run"};
@@ -51,7 +52,9 @@ CommandResult RunCustom(HostContext& host) {
 }
 
 CommandResult RunInfo(HostContext& host) {
-  PrintPluginInfo(std::cout, host.plugin);
+  std::string unreadable = PrintPluginInfo(std::cout, host.plugin);
+  std::cout.flush();
+  if (!unreadable.empty()) return {1, unreadable};
   return {0, ""};
 }
 

@@ -125,9 +125,10 @@ std::string UnknownWord(std::string_view word, const ConfigFile& config) {
   if (!near.empty()) return text + " (did you mean " + std::string(near) + "?)";
   text += " (commands: " + Join(CommandWords(), ", ") + "; ";
   if (config.path.empty()) return text + "no configuration file in use)";
-  if (!config.exists) return text + "no profiles: " + config.path + " does not exist)";
-  if (profiles.empty()) return text + "no profiles in " + config.path + ")";
-  return text + "profiles in " + config.path + ": " + Join(profiles, ", ") + ")";
+  const std::string path = ShownConfigPath(config.path);
+  if (!config.exists) return text + "no profiles: " + path + " does not exist)";
+  if (profiles.empty()) return text + "no profiles in " + path + ")";
+  return text + "profiles in " + path + ": " + Join(profiles, ", ") + ")";
 }
 
 bool Refuse(std::string* error, std::string message) {

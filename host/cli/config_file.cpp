@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "cli/settings.h"
+#include "terminal/status_line.h"
 
 namespace mirravane {
 namespace {
@@ -42,7 +43,7 @@ std::string NormalKey(std::string_view key) {
 }
 
 bool Fail(std::string* error, const std::string& path, int line, const std::string& message) {
-  *error = path + ":" + std::to_string(line) + ": " + message;
+  *error = ShownConfigPath(path) + ":" + std::to_string(line) + ": " + message;
   return false;
 }
 
@@ -60,6 +61,8 @@ std::string HomeFolder() {
 }
 
 }  // namespace
+
+std::string ShownConfigPath(std::string_view path) { return ShortenMiddle(path, 40, true); }
 
 const ConfigSection* ConfigFile::Find(std::string_view name) const {
   for (const ConfigSection& section : sections)
@@ -164,7 +167,7 @@ bool ReadConfigFile(const std::string& path, ConfigFile* config, std::string* er
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return true;
-    *error = path + ": " + std::strerror(errno);
+    *error = ShownConfigPath(path) + ": " + std::strerror(errno);
     return false;
   }
   struct stat st {};
@@ -195,7 +198,7 @@ bool ReadConfigFile(const std::string& path, ConfigFile* config, std::string* er
   }
   close(fd);
   if (!problem.empty()) {
-    *error = path + ": " + problem;
+    *error = ShownConfigPath(path) + ": " + problem;
     return false;
   }
   return ParseConfigText(text, path, config, error);

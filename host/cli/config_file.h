@@ -51,6 +51,10 @@ bool ReadConfigFile(const std::string& path, ConfigFile* config, std::string* er
 bool ParseConfigText(std::string_view text, const std::string& path, ConfigFile* config,
                      std::string* error);
 
+// The file's path as an error shows it: cut in the middle at its '/' when longer than 40
+// columns, so "PATH:LINE: what is wrong" keeps room for what is wrong.
+std::string ShownConfigPath(std::string_view path);
+
 // A value from the file with a leading "~/" (or a lone "~") made the home folder.
 std::string ExpandHome(std::string_view value);
 

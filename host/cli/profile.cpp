@@ -13,7 +13,7 @@ namespace mirravane {
 namespace {
 
 std::string Where(const ConfigFile& config, int line) {
-  return config.path + ":" + std::to_string(line) + ": ";
+  return ShownConfigPath(config.path) + ":" + std::to_string(line) + ": ";
 }
 
 std::string UnknownKey(std::string_view key) {
@@ -69,7 +69,7 @@ bool ApplyConfig(const ConfigFile& config, std::string_view profile, Options* op
   if (!profile.empty()) {
     const ConfigSection* chosen = config.Find(profile);
     if (chosen == nullptr) {
-      *error = config.path + ": no profile [" + std::string(profile) + "]";
+      *error = ShownConfigPath(config.path) + ": no profile [" + std::string(profile) + "]";
       return false;
     }
     ApplySection(config, *chosen, &out, error);

@@ -24,7 +24,7 @@ Lines (DEVICE, or --line LINE):
 PROFILE is a [section] of ~/.config/mirravane/config, such as "mirravane pico".
 
 Commands:
-  send [FILE]        upload FILE (or choose it in the file dialog)
+  send [FILE]        upload FILE (- for standard input; none: the file dialog)
   setup              the plug-in's options dialog
   info               the plug-in's identity, exports and current settings
   custom             press the plug-in's custom button
@@ -45,7 +45,7 @@ Serial device:
 Terminal:
   -e, --escape KEY       the command key: C-a (default) .. C-z, also ^T, Ctrl-T
       --scrollback N     lines kept above the screen (default 10000)
-      --log FILE         append everything received to FILE
+      --log FILE         append everything received to FILE, byte for byte
       --log-timestamps   begin each line of the log with the time
       --imap LIST        maps of what arrives, before the screen, such as
                          lfcrlf,delbs: crlf crcrlf igncr lfcr lfcrlf ignlf bsdel
@@ -73,8 +73,9 @@ Other:
 Options override the profile, which overrides [default]. Exit status: 0 done,
 1 failed (also a setup cancelled), 2 a wrong command line or configuration
 file, 128+N ended by signal N (130 Ctrl-C). See mirravane(1).
-Environment: USER_INI (profile file), MIRRAVANE_CONFIG, MIRRAVANE_PLUGIN_DIR,
-MIRRAVANE_LOCK_DIR (lock files, default /var/lock), XDG_CONFIG_HOME.
+Environment: MIRRAVANE_CONFIG, XDG_CONFIG_HOME, USER_INI (profile file),
+MIRRAVANE_PLUGIN_DIR, MIRRAVANE_LOCK_DIR (lock files, default /var/lock),
+OS2_DRIVES, LIBPATH, TERM; see ENVIRONMENT in mirravane(1).
 )";
 }
 

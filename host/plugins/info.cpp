@@ -22,13 +22,23 @@ std::string Hex(const char* bytes, std::size_t max) {
   return out.empty() ? "(none)" : out;
 }
 
+// Why the read just made of the user profile failed, or "" when it read (or found no file).
+std::string ProfileReadError() {
+  OS2PROFILEREAD read{};
+  Os2QueryProfileRead(&read);
+  if (read.cReads == 0 || read.fLastOk) return "";
+  return std::string("the user profile ") + read.szReason;
+}
+
 // The ASCII plug-in's settings as its pipInit would load them: its 12-byte entry in the user
 // profile over the defaults (delay 20 ms, echo on). Read only; the host never writes them.
+// "" when the profile could not be read, since then what is stored is not known.
 std::string SettingsText() {
   unsigned char block[12] = {20, 0, 0, 0, 1, 0, 0, 0};
   ULONG cb = sizeof block;
   BOOL found =
       PrfQueryProfileData(HINI_USERPROFILE, "Mirravane PIPs", "Ascii by T.Wendlow", block, &cb);
+  if (!found && !ProfileReadError().empty()) return "";
   std::int32_t delay;
   std::uint32_t echo;
   std::memcpy(&delay, block, 4);
@@ -39,7 +49,7 @@ std::string SettingsText() {
 
 }  // namespace
 
-void PrintPluginInfo(std::ostream& out, Plugin& plugin) {
+std::string PrintPluginInfo(std::ostream& out, Plugin& plugin) {
   const PIP_PLUG& p = plugin.plug();
   char number[32];
   out << "plug-in        " << plugin.file() << "\n";
@@ -63,8 +73,16 @@ void PrintPluginInfo(std::ostream& out, Plugin& plugin) {
   out << "flags          " << number << "\n";
   std::snprintf(number, sizeof number, "0x%02X", static_cast<unsigned>(p.PlugPipVersion));
   out << "version        " << number << "\n";
-  if (table != nullptr && std::strcmp(table->name, "PIPASCII") == 0)
-    out << "settings       " << SettingsText() << "\n";
+  if (table != nullptr && std::strcmp(table->name, "PIPASCII") == 0) {
+    const std::string settings = SettingsText();
+    out << "settings       " << (settings.empty() ? "not known" : settings) << "\n";
+  } else {
+    // Every plug-in keeps its settings in the user profile: one that cannot be read is said
+    // whichever plug-in is shown.
+    ULONG cb = 0;
+    PrfQueryProfileSize(HINI_USERPROFILE, nullptr, nullptr, &cb);
+  }
+  return ProfileReadError();
 }
 
 }  // namespace mirravane

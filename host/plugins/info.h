@@ -2,12 +2,14 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "plugins/plugin.h"
 
 namespace mirravane {
 
 // Prints what pipIntro announced, the module's exports with ordinals and its description.
-void PrintPluginInfo(std::ostream& out, Plugin& plugin);
+// Returns "" or, when the user profile could not be read, one line naming it and why.
+std::string PrintPluginInfo(std::ostream& out, Plugin& plugin);
 
 }  // namespace mirravane

@@ -23,6 +23,7 @@
 
 #include <atomic>
 
+#include "cli/message_lines.h"
 #include "session/stop_signals.h"
 #include "ui/screen_module.h"
 
@@ -36,6 +37,7 @@ struct Presentation::Impl {
   bool started = false;
   std::vector<std::string> settings;  // --set, as given
   std::size_t settings_begun = 0;     // of them, begun by the driver; one more: OK pressed
+  std::string plugin_name;            // the module whose dialog the steps answer ("PIPLINE")
 
   // The line a failed step prints: which --set or script step, and why.
   std::string FailureLine(const std::string& message) const;
@@ -108,13 +110,22 @@ std::string Presentation::Impl::FailureLine(const std::string& message) const {
       "set \"" + setting.substr(0, eq) + "\" \"" + setting.substr(eq + 1) + "\": ";
   std::string_view why = message;
   if (why.starts_with(step)) why.remove_prefix(step.size());
+  // A label no control has: the plug-in is named first, since its dialog's title says less.
+  constexpr std::string_view kNone = "no control is labelled ", kList = "; its labels: ";
+  const std::size_t list = why.find(kList);
+  const std::size_t title = why.substr(0, list).rfind(" in \"");
+  if (!plugin_name.empty() && why.starts_with(kNone) && list != std::string_view::npos &&
+      title != std::string_view::npos && title > kNone.size())
+    return SetItem(setting) + ": " + plugin_name + " has no control labelled " +
+           std::string(why.substr(kNone.size(), title - kNone.size())) +
+           std::string(why.substr(list));
   return SetItem(setting) + ": " + std::string(why);
 }
 
 bool Presentation::Impl::StartHeadless(const Options& options, std::string* error) {
   headless = std::make_unique<os2::headless::Driver>();
   headless->SetFailureHandler([this](const std::string& message) {
-    std::fprintf(stderr, "mirravane: %s\n", FailureLine(message).c_str());
+    std::fprintf(stderr, "%s\n", WrapMessage("mirravane: " + FailureLine(message)).c_str());
     RestoreEverything();
     std::fflush(stdout);
     std::_Exit(1);
@@ -214,6 +225,8 @@ bool Presentation::drawing() { return impl_->tty != nullptr && impl_->screen->st
 void Presentation::SetHostWindow(HWND frame) {
   if (impl_->tty != nullptr) impl_->screen->set_host_window(impl_->tty, frame);
 }
+
+void Presentation::SetPluginName(std::string name) { impl_->plugin_name = std::move(name); }
 
 std::string Presentation::UnmadeSettings() const {
   const Impl& p = *impl_;

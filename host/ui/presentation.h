@@ -36,6 +36,8 @@ class Presentation {
   // After setup: "" when every --set was made and the default button pressed, else the line
   // that says which was not (the dialog closed before it, as when a script pressed Cancel).
   std::string UnmadeSettings() const;
+  // The module whose dialog the --set steps answer, for their messages ("PIPLINE").
+  void SetPluginName(std::string name);
   void Stop();
 
   // Whether a person (or a script) can answer a dialog.

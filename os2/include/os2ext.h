@@ -81,6 +81,20 @@ typedef struct _OS2PROFILEWRITE {
 /* Fills *pWrite; FALSE only for a null pointer. */
 BOOL APIENTRY Os2QueryProfileWrite(OS2PROFILEWRITE *pWrite);
 
+/* What became of the profile reads of this process, the same way: a query that finds nothing
+ * answers FALSE whether the entry is missing or the file could not be read at all (unreadable,
+ * not a regular file, not a profile), and a host asks here which it was. A profile file that
+ * does not exist yet reads as an empty profile, which is no failure. */
+typedef struct _OS2PROFILEREAD {
+  ULONG cReads;       /* reads of the user profile file by this process since it started */
+  BOOL fLastOk;       /* the last of them read the file, or found none (TRUE when cReads is 0) */
+  LONG lErrno;        /* its errno when it failed at a system call, else 0 */
+  CHAR szReason[512]; /* one line naming the file and the reason; empty when it read */
+} OS2PROFILEREAD;
+
+/* Fills *pRead; FALSE only for a null pointer. */
+BOOL APIENTRY Os2QueryProfileRead(OS2PROFILEREAD *pRead);
+
 /* ---------------------------------------------------------------------------------------------
  * Path mapping: the platform's names onto Linux names and back (DOSCALLS).
  *

@@ -4,7 +4,8 @@
 // other handle is refused. The file's path is looked up at every call, so a change of the
 // environment takes effect at once. These functions check the caller's arguments, never copy
 // more than the caller's buffer holds, and never let an exception cross into C. Every write
-// call leaves its outcome in the process's write record, which Os2QueryProfileWrite reads.
+// call leaves its outcome in the process's write record, which Os2QueryProfileWrite reads;
+// every read of the file leaves its outcome in the read record, for Os2QueryProfileRead.
 #include <os2.h>
 #include <os2ext.h>
 
@@ -26,14 +27,56 @@ bool IsUserProfile(HINI hini) { return hini == HINI_USERPROFILE || hini == HINI_
 
 bool IsName(PCSZ name) { return name != nullptr && name[0] != '\0'; }
 
+// What this process's reads of the profile file came to: a query's FALSE does not tell a
+// missing entry from a file that could not be read, and a host must not show defaults as if
+// nothing were stored when the file it could not read may hold settings.
+struct ReadRecord {
+  std::mutex mutex;
+  ULONG count = 0;
+  bool ok = true;
+  int error = 0;
+  std::string reason;  // "<file> <why>", empty when ok
+};
+
+ReadRecord& Reads() {
+  static ReadRecord record;
+  return record;
+}
+
+void RememberRead(bool ok, int error, std::string reason) {
+  ReadRecord& record = Reads();
+  std::lock_guard guard(record.mutex);
+  ++record.count;
+  record.ok = ok;
+  record.error = error;
+  record.reason = std::move(reason);
+}
+
+// Copies text into a fixed field, cut at a character boundary so a long UTF-8 path stays valid.
+template <std::size_t N>
+void CopyReason(const std::string& text, CHAR (&field)[N]) {
+  std::size_t n = std::min(text.size(), N - 1);
+  if (n < text.size())
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
 // What a query finds: the value, or the key or application list for a null name.
 std::optional<std::string> Lookup(HINI hini, PCSZ app, PCSZ key) {
   if (!IsUserProfile(hini)) return std::nullopt;
   if (app != nullptr && !IsName(app)) return std::nullopt;
   if (app != nullptr && key != nullptr && !IsName(key)) return std::nullopt;
   const std::optional<std::string> path = pmshapi::ProfilePath();
-  if (!path) return std::nullopt;
+  if (!path) {
+    RememberRead(false, 0, "no home folder is known for the profile (set HOME or USER_INI)");
+    return std::nullopt;
+  }
   pmshapi::Loaded loaded = pmshapi::LoadProfile(*path);
+  if (loaded.status == pmshapi::LoadStatus::kFailed)
+    RememberRead(false, loaded.error, *path + " " + loaded.reason);
+  else
+    RememberRead(true, 0, {});
   if (loaded.status != pmshapi::LoadStatus::kOk) return std::nullopt;
   if (app == nullptr) return pmshapi::AppList(loaded.profile);
   if (key == nullptr) return pmshapi::KeyList(loaded.profile, app);
@@ -195,12 +238,19 @@ BOOL APIENTRY Os2QueryProfileWrite(OS2PROFILEWRITE* pWrite) {
   pWrite->cWrites = record.count;
   pWrite->fLastOk = record.last.ok ? TRUE : FALSE;
   pWrite->lErrno = record.last.error;
-  const std::string& reason = record.last.reason;
-  std::size_t n = std::min(reason.size(), sizeof pWrite->szReason - 1);
-  if (n < reason.size())
-    while (n > 0 && (static_cast<unsigned char>(reason[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(pWrite->szReason, reason.data(), n);
-  pWrite->szReason[n] = '\0';
+  CopyReason(record.last.reason, pWrite->szReason);
+  return TRUE;
+}
+
+BOOL APIENTRY Os2QueryProfileRead(OS2PROFILEREAD* pRead) {
+  if (pRead == nullptr) return FALSE;
+  *pRead = OS2PROFILEREAD{};
+  ReadRecord& record = Reads();
+  std::lock_guard guard(record.mutex);
+  pRead->cReads = record.count;
+  pRead->fLastOk = record.ok ? TRUE : FALSE;
+  pRead->lErrno = record.error;
+  CopyReason(record.reason, pRead->szReason);
   return TRUE;
 }
 

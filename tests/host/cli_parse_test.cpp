@@ -312,5 +312,35 @@ TEST(ParseCommandLine, HelpAndManPageNameEveryOption) {
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
+// The other way round: every option the usage text or the man page names is one the parser
+// takes ("--name" is the man page's placeholder for any of them), and the man page names every
+// key of the configuration file.
+TEST(ParseCommandLine, HelpAndManPageNameNoOptionThatIsNot) {
+  std::ifstream man_file(std::string(MIRRAVANE_SOURCE_DIR) + "/doc/mirravane.1");
+  std::stringstream man_text;
+  man_text << man_file.rdbuf();
+  const std::string man =
+      std::regex_replace(std::regex_replace(man_text.str(), std::regex(R"(\\f[BIRP])"), ""),
+                         std::regex(R"(\\-)"), "-");
+  const std::regex long_option(R"((^|[^-\w])--([a-z][a-z-]*))");
+  for (const std::string& text : {UsageText(), man}) {
+    for (std::sregex_iterator it(text.begin(), text.end(), long_option), end; it != end; ++it) {
+      const std::string name = (*it)[2];
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(name == "name" || name == "help" || name == "version" || name == "list" ||
+                  FindLongOption(name) != nullptr);
+    }
+  }
+  const std::size_t from = man.find(".SH CONFIGURATION");
+  ASSERT_NE(from, std::string::npos);
+  const std::string configuration = man.substr(from, man.find(".SH ", from + 1) - from);
+  for (const Setting& s : AllSettings()) {
+    if (s.key.empty()) continue;
+    EXPECT_TRUE(
+        std::regex_search(configuration, std::regex("[ \"]" + std::string(s.key) + "[ \",\n]")))
+        << s.key;
+  }
+}
+
 }  // namespace
 }  // namespace mirravane

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host_process.h"
+#include "message_text.h"
 
 namespace hosttest {
 namespace {
@@ -31,6 +32,39 @@ TEST(Cli, InfoShowsThePluginsIdentity) {
         "exports        pipCustom@1 pipSend@2 pipIntro@3 pipSetup@4 pipInit@5 pipReceive@6 "
         "pipCleanup@7"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// A user profile that exists but cannot be read may hold settings: info must not show the
+// defaults as if nothing were stored, whichever plug-in it shows.
+TEST(Cli, InfoSaysTheProfileCouldNotBeRead) {
+  char name[] = "/tmp/mirravane-info-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string dir = name;
+  std::ofstream(dir + "/broken.ini") << "Delay = 5\n[no closing bracket\n";
+  std::filesystem::create_directory(dir + "/folder.ini");
+  struct Row {
+    std::string profile;
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const Row rows[] = {
+      {dir + "/broken.ini", {"info"}, " cannot be read as a profile (line 1)"},
+      {dir + "/broken.ini", {"--pip", "Line", "info"}, " cannot be read as a profile (line 1)"},
+      {dir + "/folder.ini", {"info"}, " is a folder, not a profile file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.profile + " " + row.args[0]);
+    Result r = RunHost(row.args, {"USER_INI=" + row.profile});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mirravane: the user profile " + row.profile + row.why + "\n");
+    EXPECT_EQ(r.out.find("nothing stored"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("module         PIP"), std::string::npos) << r.out;
+  }
+  // A profile not made yet is no fault: the defaults are what the plug-in uses.
+  Result r = RunHost({"info"}, {"USER_INI=" + dir + "/none.ini"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(defaults; nothing stored yet)"), std::string::npos) << r.out;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
@@ -56,8 +90,9 @@ TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
     SCOPED_TRACE(row.args[0]);
     Result r = RunHost(row.args);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    const std::string message = Unwrapped(r.err, r.status == 2);  // the command line's fit
+    EXPECT_NE(message.find(row.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << r.err;
   }
   Result r = RunHost({"--pip", not_a_library, "info"});
   EXPECT_NE(r.status, 0);
@@ -99,8 +134,9 @@ TEST(Cli, ExitStatusSaysWhoseFaultItIs) {
     SCOPED_TRACE(row.args[0]);
     Result r = RunHost(row.args, row.env);
     EXPECT_EQ(r.status, row.status) << r.err;
-    EXPECT_EQ(r.err.substr(0, row.err.size()), row.err);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), row.err.empty() ? 0 : 1) << r.err;
+    const std::string message = Unwrapped(r.err);
+    EXPECT_EQ(message.substr(0, row.err.size()), row.err);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), row.err.empty() ? 0 : 1) << r.err;
   }
   std::filesystem::remove_all(dir);
 }

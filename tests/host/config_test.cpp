@@ -189,6 +189,27 @@ TEST_F(ConfigTest, FaultsNameTheFileAndLineAndChangeNothing) {
   }
 }
 
+// A long path is cut in the middle at its '/', keeping its first folder and the file's name,
+// so the line and the fault still fit beside it.
+TEST_F(ConfigTest, ALongPathIsCutInTheMiddle) {
+  const std::string deep = dir_ + "/boards/on/the/desk/by/the/window/mirravane";
+  std::filesystem::create_directories(deep);
+  path_ = deep + "/config";
+  Write("[pico]\nsped = 9600\n");
+  Options o;
+  std::string error;
+  EXPECT_FALSE(Parse({"pico"}, &o, &error));
+  const std::string fault = ":2: unknown key 'sped' (did you mean speed?)";
+  ASSERT_GT(error.size(), fault.size());
+  const std::string shown = error.substr(0, error.size() - fault.size());
+  EXPECT_EQ(error.substr(shown.size()), fault) << error;
+  EXPECT_LE(shown.size(), 40u + 2) << shown;  // "…" is three bytes in one column
+  EXPECT_EQ(shown.substr(0, 5), "/tmp/") << shown;
+  EXPECT_TRUE(shown.ends_with("/config")) << shown;
+  EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+  EXPECT_EQ(ShownConfigPath(dir_ + "/config"), dir_ + "/config");  // short paths stay whole
+}
+
 TEST_F(ConfigTest, AMissingProfileListsWhatThereIs) {
   Options o;
   std::string error;

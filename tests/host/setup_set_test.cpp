@@ -17,11 +17,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_run.h"
+#include "message_text.h"
 
 namespace {
+
+using hosttest::Unwrapped;
 
 class SetupSetTest : public ::testing::Test {
  protected:
@@ -97,8 +101,9 @@ TEST_F(SetupSetTest, StoresWhatEachLabelledFieldIsGiven) {
   }
 }
 
-// A label or value the dialog refuses: one line naming the --set, exit 1, nothing stored, the
-// earlier --set of the same run included.
+// A label or value the dialog refuses: one message naming the --set (and a label no control
+// has, the plug-in), in 80 columns, exit 1, nothing stored, the earlier --set of the same run
+// included.
 TEST_F(SetupSetTest, ARefusedLabelOrValueStoresNothing) {
   struct Row {
     const char* pip;
@@ -108,8 +113,16 @@ TEST_F(SetupSetTest, ARefusedLabelOrValueStoresNothing) {
   const Row rows[] = {
       {"ASCII",
        {"Dleay=3"},
-       "mirravane: --set \"Dleay=3\": no control is labelled \"Dleay\" in \"ASCII Upload "
-       "Options\"; its labels: \"OK\", \"Cancel\", \"Show Echo\", \"Delay\"\n"},
+       "mirravane: --set \"Dleay=3\": PIPASCII has no control labelled \"Dleay\"; its labels: "
+       "\"OK\", \"Cancel\", \"Show Echo\", \"Delay\"\n"},
+      {"Line",
+       {"Verify=on"},
+       "mirravane: --set \"Verify=on\": PIPLINE has no control labelled \"Verify\"; its labels: "
+       "\"Pause after each character\", \"Pause after each line\", \"CR\", \"Line ending\", "
+       "\"LF\", \"CR LF\", \"Wait for echo\", \"Unanswered characters\", \"Verify the echo\", "
+       "\"Wait for prompt\", \"Prompt\", \"Time limit of each wait\", \"Go on\", "
+       "\"When a wait runs out\", \"Stop\", \"Send before the file\", \"Send after the file\", "
+       "\"Send leading blanks\", \"Show echo\", \"OK\", \"Cancel\"\n"},
       {"ASCII",
        {"Show Echo=on", "Delay=1000"},
        "mirravane: --set \"Delay=1000\": the field refused '0' (character 4 of \"1000\"); it "
@@ -148,7 +161,7 @@ TEST_F(SetupSetTest, ARefusedLabelOrValueStoresNothing) {
     for (const std::string& s : row.sets) args.insert(args.end(), {"--set", s});
     testsupport::ChildResult r = Run(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(Unwrapped(r.err), row.err);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Profile(), before);
   }
@@ -186,7 +199,8 @@ TEST_F(SetupSetTest, TheScriptRunsFirstThenTheSettings) {
   const std::string bad = File("bad.txt", "set \"Nothing\" \"1\"\n");
   r = Run({"setup", "--script", bad, "--set", "Delay=9"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("mirravane: script: " + bad + ":1: set \"Nothing\" \"1\": no control", 0),
+  EXPECT_EQ(Unwrapped(r.err).rfind(
+                "mirravane: script: " + bad + ":1: set \"Nothing\" \"1\": no control", 0),
             0u)
       << r.err;
   EXPECT_EQ(Profile(), before);
@@ -224,8 +238,13 @@ TEST_F(SetupSetTest, OnATerminalNothingWaitsForAPerson) {
     if (n <= 0) break;
     screen.append(buf, static_cast<std::size_t>(n));
   }
+  // The terminal's end can come a moment before the program's: its exit is awaited as long.
   int status = 0;
-  if (waitpid(pid, &status, WNOHANG) == 0) {
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (ended == 0) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     ADD_FAILURE() << "setup --set waited on the terminal:\n" << screen;
