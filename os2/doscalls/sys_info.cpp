@@ -16,9 +16,9 @@ struct ClockHook {
   void* user;
 };
 
-std::atomic<ClockHook*> g_hook{nullptr};
-ClockHook g_hook_slots[2];
-std::atomic<int> g_hook_slot{0};
+std::atomic<ClockHook*> g_clock_hook{nullptr};
+ClockHook g_clock_slots[2];
+std::atomic<int> g_clock_slot{0};
 
 ULONG MonotonicMs() {
   timespec t;
@@ -32,20 +32,20 @@ ULONG MonotonicMs() {
 
 void Os2SetClockHook(OS2CLOCKHOOK hook, void* user) {
   if (hook == nullptr) {
-    g_hook.store(nullptr);
+    g_clock_hook.store(nullptr);
     return;
   }
   // Two slots, so a reader on another thread never sees a half-written hook.
-  const int slot = g_hook_slot.fetch_xor(1) ^ 1;
-  g_hook_slots[slot] = ClockHook{hook, user};
-  g_hook.store(&g_hook_slots[slot]);
+  const int slot = g_clock_slot.fetch_xor(1) ^ 1;
+  g_clock_slots[slot] = ClockHook{hook, user};
+  g_clock_hook.store(&g_clock_slots[slot]);
 }
 
 extern "C" APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
   if (iStart != QSV_MS_COUNT || iLast != QSV_MS_COUNT || pBuf == nullptr)
     return ERROR_INVALID_PARAMETER;
   if (cbBuf < sizeof(ULONG)) return ERROR_BUFFER_OVERFLOW;
-  const ClockHook* h = g_hook.load();
+  const ClockHook* h = g_clock_hook.load();
   *static_cast<ULONG*>(pBuf) = h != nullptr ? h->hook(h->user) : MonotonicMs();
   return NO_ERROR;
 }
