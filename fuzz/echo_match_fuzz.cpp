@@ -127,8 +127,8 @@ struct Run {
       if (m.pending[(m.first + i) % ECHO_MAX_PENDING].line_end) line_end_waiting = true;
     bool oldest_is_line_end = po != nullptr && po->line_end;
     ULONG kind = EchoReceived(&m, static_cast<BYTE>(c));
-    log += " r" + Escaped(std::string(1, c)) + "?ALOM"[kind];
-    FUZZ_CHECK(kind >= ECHO_ANSWER && kind <= ECHO_MISMATCH, "a known kind");
+    FUZZ_CHECK(kind >= ECHO_ANSWER && kind <= ECHO_LINE_END_TAIL, "a known kind");
+    log += " r" + Escaped(std::string(1, c)) + "?ALOMT"[kind];
     FUZZ_CHECK(m.answered <= m.sent, "never more answered than sent");
     switch (kind) {
       case ECHO_ANSWER:
@@ -140,11 +140,16 @@ struct Run {
         FUZZ_CHECK(c == '\r' || c == '\n', "only a newline answers a line end");
         break;
       case ECHO_OWN:
-        FUZZ_CHECK(m.count == before, "the device's own bytes answer nothing");
+        // It may give back echoes that turned out to be the start of the device's prompt.
+        FUZZ_CHECK(m.count >= before, "the device's own bytes answer nothing");
         break;
       case ECHO_MISMATCH:
         FUZZ_CHECK(verify && before > 0 && m.count == before, "a difference answers nothing");
         mismatch = true;
+        break;
+      case ECHO_LINE_END_TAIL:
+        FUZZ_CHECK(m.count == before, "the rest of a CR LF answers nothing");
+        FUZZ_CHECK(c == '\r' || c == '\n', "only a newline completes a CR LF");
         break;
     }
     if (kind != ECHO_ANSWER) PromptFeed(&w, static_cast<BYTE>(c));
@@ -209,6 +214,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r.lines.push_back(Filtered(in.ConsumeRandomLengthString(12), false));
     r.replies.push_back(Filtered(in.ConsumeRandomLengthString(6), false));
     r.indent.push_back(in.ConsumeBool());
+  }
+  // Where a line or a reply holds bytes of the prompt (or the device's indentation does, for a
+  // prompt with blanks), the device's bytes can look like its prompt: a line that begins with
+  // the prompt, a reply that ends like its beginning. The matcher's choice is then a guess,
+  // which the upload bounds by the wait's time limit, and the unit tests pin the cases that
+  // matter (a router prompt before a line that begins like it). A faithful device is given
+  // none of them; the arbitrary streams still try every byte.
+  if (r.faithful && r.prompt.size() >= 2) {
+    auto in_prompt = [&](char c) { return r.prompt.find(c) != std::string::npos; };
+    for (std::string& line : r.lines) std::erase_if(line, in_prompt);
+    for (std::string& reply : r.replies) std::erase_if(reply, in_prompt);
+    if (in_prompt(' '))
+      for (std::size_t i = 0; i < r.indent.size(); ++i) r.indent[i] = false;
   }
   EchoStart(&r.m, r.verify, r.prompt.c_str());
   PromptStart(&r.w, r.prompt.c_str());

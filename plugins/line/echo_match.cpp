@@ -132,6 +132,10 @@ static ULONG AnswerLineEnd(PECHO_MATCH pm, BYTE ch) {
   AnswerOldest(pm);
   pm->swallow = ch == '\r' ? '\n' : '\r';
   StartDeviceTurn(pm);
+  /* A device that showed its prompt before the newline ("ok" after the line) shows none after
+   * it: a new line that begins like the prompt is the next line's echo. */
+  if (pm->prompted) pm->tracking = FALSE;
+  pm->prompted = FALSE;
   return ECHO_LINE_END;
 }
 
@@ -143,6 +147,8 @@ ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
   ULONG i, n;
 
   pm->swallow = 0;
+  po = EchoOldest(pm);
+  if (ends_prompt && po != NULL && po->line_end) pm->prompted = TRUE;
   if (pm->tracking) {
     track = Track(pm, ch);
     if (track == TRACK_OTHER && pm->tentative > 0) {
@@ -211,6 +217,7 @@ void EchoForget(PECHO_MATCH pm) {
   pm->first = 0;
   pm->count = 0;
   pm->swallow = 0;
+  pm->prompted = FALSE;
   StartDeviceTurn(pm);
 }
 

@@ -73,6 +73,7 @@ typedef struct _ECHO_MATCH {
   ULONG prefix;
   ULONG tentative;
   ULONG tentative_turn; /* the turn before those echoes were taken */
+  BOOL prompted;        /* the prompt came before the line end's answer (Forth's way) */
   ULONG sent;           /* characters entered in all */
   ULONG answered;       /* characters answered in all; never more than sent */
 } ECHO_MATCH, *PECHO_MATCH;
