@@ -123,6 +123,9 @@ class Line {
   // From now on, the peer that is attached leaving ends the line: writes answer kClosed (a pty
   // line, for an upload whose reader went away; lines without a peer of their own ignore it).
   virtual void EndWhenPeerLeaves() {}
+  // Bytes written that the peer has not read yet, where the line can tell (a new pty: they
+  // are lost when the line closes); 0 elsewhere.
+  virtual std::size_t UnreadByPeer() const { return 0; }
   // Bytes the remote side lost because they came while it could take nothing (the simulated
   // device's input buffer overrun); 0 for lines that cannot tell.
   virtual std::uint64_t DroppedBytes() const { return 0; }

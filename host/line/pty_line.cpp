@@ -52,6 +52,12 @@ class PtyLine final : public FdLine {
   }
 
   void EndWhenPeerLeaves() override { end_when_peer_leaves_ = true; }
+  std::size_t UnreadByPeer() const override {
+    int unread = 0;  // what waits in the slave's input
+    return ioctl(keep_slave_.get(), FIONREAD, &unread) == 0 && unread > 0
+               ? static_cast<std::size_t>(unread)
+               : 0;
+  }
 
   std::string Explain(const LineIo& io) const override {
     if (!peer_left_ || io.status != LineStatus::kClosed) return FdLine::Explain(io);

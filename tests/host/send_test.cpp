@@ -638,6 +638,9 @@ TEST_F(SendTest, SendOnANewPtyWaitsForAProgramToAttach) {
       tcgetattr(fd, &t);
       cfmakeraw(&t);
       tcsetattr(fd, TCSANOW, &t);
+      // It reads only after the echo's quiet gap: the send waits for it, since what is left
+      // unread in a pty is lost when the line closes.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       testsupport::Collector c(fd);
       c.WaitFor(7, 10000);
       got = c.Finish(100);
