@@ -32,6 +32,14 @@ DeviceSetup SlowBoard() {
 
 using Upload = SimHostTest;
 
+// The stop reasons the plug-in gave: exactly error, or none when error is "".
+void ExpectReasons(const std::vector<std::string>& errors, const char* error) {
+  if (error[0] == '\0')
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+  else
+    EXPECT_EQ(errors, std::vector<std::string>{error});
+}
+
 void Settings(LINE_PARM& p, ULONG wait, ULONG window = 1) {
   p.wait = wait;
   p.window = window;
@@ -181,10 +189,7 @@ TEST_F(Upload, VerifyStopsAtTheLineAndColumnOfTheDifference) {
     if (row.wait & WAIT_PROMPT) d.prompt = ">>> ";
     d.change[row.changed] = '#';
     EXPECT_EQ(Send("ab\n  cd\nxyz\n", d), row.rc);
-    if (row.error[0] == '\0')
-      EXPECT_TRUE(rec_.errors.empty());
-    else
-      EXPECT_EQ(rec_.errors, std::vector<std::string>{row.error});
+    ExpectReasons(rec_.errors, row.error);
   }
 }
 
@@ -220,10 +225,7 @@ TEST_F(Upload, WaitsThatRunOut) {
     // After a stop nothing more goes out, the text after the file included.
     std::string sent = row.sent[0] == '\0' ? WithLineEnds(file, "\r") + "!" : row.sent;
     EXPECT_EQ(rec_.sent, sent);
-    if (row.error[0] == '\0')
-      EXPECT_TRUE(rec_.errors.empty());
-    else
-      EXPECT_EQ(rec_.errors, std::vector<std::string>{row.error});
+    ExpectReasons(rec_.errors, row.error);
   }
 }
 
@@ -394,10 +396,7 @@ TEST_F(Upload, LineOneWaitsForTheFirstPrompt) {
     std::string sent = row.sent[0] == '\0' ? WithLineEnds(file, "\r") : "";
     EXPECT_EQ(rec_.sent, sent);
     EXPECT_EQ(device_.taken(), sent);
-    if (row.error[0] == '\0')
-      EXPECT_TRUE(rec_.errors.empty()) << (rec_.errors.empty() ? "" : rec_.errors.front());
-    else
-      EXPECT_EQ(rec_.errors, std::vector<std::string>{row.error});
+    ExpectReasons(rec_.errors, row.error);
     if (std::string(row.name) == "the prompt in the banner at once") {
       EXPECT_LT(rec_.now, 400) << "a prompt seen at the start costs no wait";
     }
@@ -426,10 +425,7 @@ TEST_F(Upload, OutputBeforeTheFirstEchoIsNoDifference) {
     d.prompt = "ok (1 done)\r\n";
     if (row.changed != 99) d.change[row.changed] = '#';
     EXPECT_EQ(Send("ab\ncd\n", d), row.rc);
-    if (row.error[0] == '\0')
-      EXPECT_TRUE(rec_.errors.empty()) << (rec_.errors.empty() ? "" : rec_.errors.front());
-    else
-      EXPECT_EQ(rec_.errors, std::vector<std::string>{row.error});
+    ExpectReasons(rec_.errors, row.error);
   }
 }
 
