@@ -89,10 +89,13 @@ TEST_F(TerminalTest, WhileAStopsReasonIsShownTheStatusLineSaysStopped) {
   EXPECT_EQ(status.rfind("stopped after 1/12 bytes", 0), 0u) << status;
   EXPECT_EQ(status.find("B/s"), std::string::npos) << status;
   EXPECT_EQ(status.find("ETA"), std::string::npos) << status;
+  // Once the box is gone the status line keeps the reason for a while.
   tmux.Keys({"Enter"});
   EXPECT_TRUE(tmux.WaitUntil([](const std::string& s) {
-    return s.find("within 300 ms") == std::string::npos;
+    return s.find("within 300 ms \u2502") == std::string::npos;
   })) << tmux.Screen();
+  EXPECT_NE(StatusLine(tmux.Screen()).find("no echo of 'h' within 300 ms"), std::string::npos)
+      << tmux.Screen();
   tmux.Keys({"C-a", "q"});
   ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
 }
