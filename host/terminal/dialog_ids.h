@@ -5,8 +5,9 @@
 #ifndef MIRRAVANE_DIALOG_IDS_H
 #define MIRRAVANE_DIALOG_IDS_H
 
-/* The registered class of a list row: its text is one entry, the focus bar marks the choice. */
-#define TERM_LIST_ROW_CLASS "MirravaneListRow"
+/* A list row: the file dialog's row class (os2::pmctls::kFileRowClass), whose text is one
+ * entry; a click focuses it and reports its id, the focus bar marks the choice. */
+#define TERM_LIST_ROW_CLASS "PmctlsFileRow"
 
 #define DLG_LINE_SETTINGS 300 /* "Speed and Framing" */
 #define TXT_LS_SPEED 301

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <vector>
+
+#include <file_row.h>
 
 #include "terminal/dialog_ids.h"
 
@@ -170,20 +173,8 @@ MRESULT EXPENTRY SettingsProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 // ---- The protocol list.
 
-MRESULT EXPENTRY ListRowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  switch (msg) {
-    case WM_BUTTON1DOWN:
-      WinSetFocus(HWND_DESKTOP, hwnd);
-      return MRFROMSHORT(TRUE);
-    case WM_BUTTON1UP:
-      if (HWND owner = WinQueryWindow(hwnd, QW_OWNER))
-        WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
-                   MPFROM2SHORT(CMDSRC_OTHER, TRUE));
-      return MRFROMSHORT(TRUE);
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);  // keys go on to the dialog
-  }
-}
+static_assert(std::string_view(TERM_LIST_ROW_CLASS) == os2::pmctls::kFileRowClass,
+              "the template's rows are the file dialog's row class");
 
 struct ListState {
   std::span<const ProtocolRow> rows;
@@ -412,7 +403,7 @@ std::optional<LineSettings> AskLineSettings(HWND owner, const LineSettings& now,
 
 std::optional<std::size_t> AskProtocol(HWND owner, std::span<const ProtocolRow> rows,
                                        std::size_t current, std::string* error) {
-  if (!WinRegisterClass(0, TERM_LIST_ROW_CLASS, ListRowProc, 0, 0)) {
+  if (!os2::pmctls::RegisterFileRowClass()) {
     *error = "the window system refused the list's rows";
     return std::nullopt;
   }

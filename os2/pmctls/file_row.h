@@ -1,4 +1,4 @@
-// file_row.h - the window class of the file dialog's list rows.
+// file_row.h - the window class of a list's rows: the file dialog's, and the terminal's lists.
 //
 // A row shows one entry as its window text (drawn by every backend as plain text). A click
 // gives it the focus and posts WM_COMMAND (its id, CMDSRC_OTHER, pointer TRUE) to its owner,
