@@ -74,20 +74,6 @@ bool ParseFlow(std::string_view text, FlowControl* flow, std::string* error) {
                          " (use none, rtscts or xonxoff; or n, h, x, hard, soft)");
 }
 
-bool ParseFraming(std::string_view text, LineSettings* settings, std::string* error) {
-  if (text.size() != 3)
-    return Fail(error, "framing " + Quote(text) +
-                           " is not data bits, parity and stop bits "
-                           "(such as 8N1 or 7E2)");
-  LineSettings out = *settings;
-  if (!ParseDataBits(text.substr(0, 1), &out.data_bits, error) ||
-      !ParseParity(text.substr(1, 1), &out.parity, error) ||
-      !ParseStopBits(text.substr(2, 1), &out.stop_bits, error))
-    return false;
-  *settings = out;
-  return true;
-}
-
 // "C-t", "c-T", "^T", "Ctrl-T" -> "C-t".
 bool ParseEscape(std::string_view text, std::string* key, std::string* error) {
   std::string word = Lower(text);

@@ -200,11 +200,15 @@ bool ParseBaud(std::string_view text, std::uint32_t* baud, std::string* error);
 bool ParseDataBits(std::string_view text, int* data_bits, std::string* error);
 bool ParseParity(std::string_view text, Parity* parity, std::string* error);
 bool ParseStopBits(std::string_view text, int* stop_bits, std::string* error);
+// "8N1": data bits, parity and stop bits in one word; settings unchanged on an error.
+bool ParseFraming(std::string_view text, LineSettings* settings, std::string* error);
 bool ParseFlowControl(std::string_view text, FlowControl* flow, std::string* error);
 
 // True for the speeds a device can be set to (50 .. 4000000 baud, the usual steps).
 bool IsSupportedBaud(std::uint32_t baud);
 
+// "8N1", as ParseFraming reads it.
+std::string FormatFraming(const LineSettings& settings);
 // "115200 8N1", with " rtscts" or " xonxoff" when flow control is on.
 std::string FormatSerialSettings(const LineSettings& settings);
 

@@ -102,6 +102,20 @@ bool ParseFlowControl(std::string_view text, FlowControl* flow, std::string* err
   return Fail(error, "unknown flow control " + Quote(text) + " (use none, rtscts or xonxoff)");
 }
 
+bool ParseFraming(std::string_view text, LineSettings* settings, std::string* error) {
+  if (text.size() != 3)
+    return Fail(error, "framing " + Quote(text) +
+                           " is not data bits, parity and stop bits "
+                           "(such as 8N1 or 7E2)");
+  LineSettings out = *settings;
+  if (!ParseDataBits(text.substr(0, 1), &out.data_bits, error) ||
+      !ParseParity(text.substr(1, 1), &out.parity, error) ||
+      !ParseStopBits(text.substr(2, 1), &out.stop_bits, error))
+    return false;
+  *settings = out;
+  return true;
+}
+
 bool ParseSerialSettings(std::string_view text, LineSettings* settings, std::string* error) {
   LineSettings out = *settings;
   bool any = false;
@@ -120,10 +134,7 @@ bool ParseSerialSettings(std::string_view text, LineSettings* settings, std::str
     } else if (word.size() == 3 && std::isdigit(static_cast<unsigned char>(word[0])) &&
                std::isalpha(static_cast<unsigned char>(word[1])) &&
                std::isdigit(static_cast<unsigned char>(word[2]))) {
-      if (!ParseDataBits(word.substr(0, 1), &out.data_bits, error) ||
-          !ParseParity(word.substr(1, 1), &out.parity, error) ||
-          !ParseStopBits(word.substr(2, 1), &out.stop_bits, error))
-        return false;
+      if (!ParseFraming(word, &out, error)) return false;
     } else if (ParseFlowControl(word, &flow, &ignored)) {
       out.flow = flow;
     } else {
@@ -137,11 +148,14 @@ bool ParseSerialSettings(std::string_view text, LineSettings* settings, std::str
   return true;
 }
 
-std::string FormatSerialSettings(const LineSettings& settings) {
+std::string FormatFraming(const LineSettings& settings) {
   static constexpr std::array<char, 5> kParity = {'N', 'E', 'O', 'M', 'S'};
-  std::string text = std::to_string(settings.baud) + " " + std::to_string(settings.data_bits) +
-                     kParity[static_cast<int>(settings.parity)] +
-                     std::to_string(settings.stop_bits);
+  return std::to_string(settings.data_bits) + kParity[static_cast<int>(settings.parity)] +
+         std::to_string(settings.stop_bits);
+}
+
+std::string FormatSerialSettings(const LineSettings& settings) {
+  std::string text = std::to_string(settings.baud) + " " + FormatFraming(settings);
   if (settings.flow == FlowControl::kRtsCts) text += " rtscts";
   if (settings.flow == FlowControl::kXonXoff) text += " xonxoff";
   return text;

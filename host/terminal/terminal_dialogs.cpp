@@ -91,22 +91,6 @@ State* StateOf(HWND hwnd, ULONG msg, MPARAM mp2) {
   return static_cast<State*>(WinQueryWindowPtr(hwnd, QWL_USER));
 }
 
-char ParityLetter(Parity p) {
-  switch (p) {
-    case Parity::kNone:
-      return 'N';
-    case Parity::kEven:
-      return 'E';
-    case Parity::kOdd:
-      return 'O';
-    case Parity::kMark:
-      return 'M';
-    case Parity::kSpace:
-      return 'S';
-  }
-  return 'N';
-}
-
 // ---- Speed and framing.
 
 struct SettingsState {
@@ -124,7 +108,10 @@ void SettingsOk(HWND dlg, SettingsState& s) {
   std::string error;
   bool ok = ParseBaud(ItemText(dlg, ENT_LS_SPEED), &wanted.baud, &error);
   if (!ok) error = "the speed is a standard rate, such as 9600 or 115200";
-  ok = ok && ParseFraming(ItemText(dlg, ENT_LS_FRAMING), &wanted, &error);
+  if (ok && !ParseFraming(ItemText(dlg, ENT_LS_FRAMING), &wanted, &error)) {
+    ok = false;
+    error = "framing is data bits, parity, stop bits: 8N1, 7E1, 8N2";
+  }
   if (ok) {
     for (auto [id, flow] : kFlowButtons)
       if (SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0)
@@ -146,9 +133,7 @@ MRESULT EXPENTRY SettingsProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_INITDLG: {
       WinSetDlgItemText(hwnd, ENT_LS_SPEED, std::to_string(s->now.baud).c_str());
-      std::string framing = std::to_string(s->now.data_bits) + ParityLetter(s->now.parity) +
-                            std::to_string(s->now.stop_bits);
-      WinSetDlgItemText(hwnd, ENT_LS_FRAMING, framing.c_str());
+      WinSetDlgItemText(hwnd, ENT_LS_FRAMING, FormatFraming(s->now).c_str());
       for (auto [id, flow] : kFlowButtons)
         WinSendDlgItemMsg(hwnd, id, BM_SETCHECK, MPFROMSHORT(flow == s->now.flow), MPVOID);
       HWND speed = WinWindowFromID(hwnd, ENT_LS_SPEED);
@@ -368,23 +353,6 @@ MRESULT EXPENTRY NameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 }  // namespace
-
-bool ParseFraming(std::string_view text, LineSettings* settings, std::string* error) {
-  auto upper = [&](std::size_t i) { return std::toupper(static_cast<unsigned char>(text[i])); };
-  const std::string parities = "NEOMS";
-  if (text.size() != 3 || text[0] < '5' || text[0] > '8' ||
-      parities.find(static_cast<char>(upper(1))) == std::string::npos ||
-      (text[2] != '1' && text[2] != '2')) {
-    *error = "framing is data bits, parity, stop bits: 8N1, 7E1, 8N2";
-    return false;
-  }
-  constexpr Parity kParities[] = {Parity::kNone, Parity::kEven, Parity::kOdd, Parity::kMark,
-                                  Parity::kSpace};
-  settings->data_bits = text[0] - '0';
-  settings->parity = kParities[parities.find(static_cast<char>(upper(1)))];
-  settings->stop_bits = text[2] - '0';
-  return true;
-}
 
 std::string ProtocolRowText(const ProtocolRow& row, bool in_use, std::size_t name_width) {
   std::string text = row.name;

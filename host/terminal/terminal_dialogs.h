@@ -44,9 +44,6 @@ std::optional<std::string> AskLogName(HWND owner, const std::string& start,
                                       const std::string& folder, const NameCheck& open,
                                       std::string* error);
 
-// "8N1" into settings' data bits, parity and stop bits; false with one line otherwise.
-bool ParseFraming(std::string_view text, LineSettings* settings, std::string* error);
-
 // A protocol row as the list shows it in width cells: "* ASCII   Upload of ASCII files".
 std::string ProtocolRowText(const ProtocolRow& row, bool in_use, std::size_t name_width);
 
