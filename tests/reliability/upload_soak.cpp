@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "child_run.h"
+#include "hermetic_home.h"
 #include "pty_peer.h"
 #include "reliability_util.h"
 
@@ -363,6 +364,7 @@ int Run(const Scenario& s) {
 }  // namespace reliability
 
 int main(int argc, char** argv) {
+  testsupport::EnterHermeticHome();
   using reliability::Scenario;
   const std::string which = argc > 1 ? argv[1] : "";
   const bool full = reliability::Full();

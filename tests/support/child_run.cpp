@@ -5,6 +5,8 @@
 // exit status and the child's own resource use in one call.
 #include "child_run.h"
 
+#include "hermetic_home.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,6 +29,7 @@ int Lines(std::string_view text) {
 }
 
 ChildResult RunChild(const std::string& program, const ChildOptions& run) {
+  RequireHermeticHome();
   ChildResult r;
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {

@@ -1,6 +1,8 @@
 // tmux_session.cpp - tmux driven through its command line.
 #include "tmux_session.h"
 
+#include "hermetic_home.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +22,7 @@ int g_counter = 0;
 }  // namespace
 
 TmuxSession::TmuxSession(const std::string& command, int cols, int rows) {
+  testsupport::RequireHermeticHome();
   server_ = "mirravane-test-" + std::to_string(getpid()) + "-" + std::to_string(++g_counter);
   Tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
        Quote(command));
