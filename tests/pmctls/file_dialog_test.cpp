@@ -164,16 +164,18 @@ TEST_F(FileDialogTest, ChoosesAFileWithTheKeys) {
       {"D:\\*", {VK_END, VK_SPACE}, "D:\\c.log"},            // Space on the list, as Enter
       {"D:\\*", {VK_END, VK_TAB, VK_SPACE}, "D:\\c.log"},    // OK with the selection
       {"D:\\*", {VK_END, VK_TAB, VK_NEWLINE}, "D:\\c.log"},  // Enter on OK
+      // Shown as {T}/docs, handed on in the form the caller started with.
+      {"{t}\\docs\\*", {VK_END, VK_NEWLINE}, "{t}\\docs\\x.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start + (" -> " + c.chosen));
     Keys(c.keys);
-    Result r = Open(c.start);
+    Result r = Open(Expand(c.start));
     EXPECT_NE(r.hwnd, NULLHANDLE);
     EXPECT_FALSE(WinIsWindow(hab_, r.hwnd));  // a modal dialog is gone on return
     EXPECT_EQ(r.lReturn, DID_OK);
     EXPECT_EQ(r.lSRC, FDS_SUCCESSFUL);
-    EXPECT_EQ(r.full, c.chosen);
+    EXPECT_EQ(r.full, Expand(c.chosen));
   }
 }
 
@@ -249,6 +251,8 @@ TEST_F(FileDialogTest, TypedNamesAndWhatTheyOpen) {
     if (c.kind == kFile) {
       EXPECT_EQ(r.lReturn, DID_OK);
       EXPECT_EQ(r.full, Expand(c.result));
+      const std::string file = r.full.substr(r.full.rfind('\\') + 1);
+      EXPECT_TRUE(Contents(r.full).ends_with(file)) << "opens that file: " << Contents(r.full);
       continue;
     }
     EXPECT_EQ(r.lReturn, DID_CANCEL);
