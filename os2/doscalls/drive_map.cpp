@@ -3,7 +3,8 @@
 // The table is C: = "/" overlaid with OS2_DRIVES ("D:=/mnt/data;E:=/media/usb"), read again on
 // every call so a changed setting takes effect at once and no state is kept between calls.
 // A folder given there must be absolute: a relative one would move with the working directory,
-// so such entries (and malformed ones) are ignored rather than guessed at.
+// so such entries (and malformed ones) are ignored rather than guessed at. The home folder
+// (HOME) is read the same way, for the "~" a person writes and reads; a relative HOME is none.
 #include "path_map.h"
 
 #include <cstdlib>
@@ -59,10 +60,16 @@ ULONG DriveMap::Bitmask() const {
 }
 
 Context Context::FromProcess() {
-  Context context{DriveMap::FromEnvironment(), {}};
+  Context context{DriveMap::FromEnvironment(), {}, {}};
   std::error_code error;
   std::filesystem::path cwd = std::filesystem::current_path(error);
   if (!error) context.cwd = cwd.string();
+  const char* home = std::getenv(OS2_HOME_VARIABLE);
+  if (home != nullptr && home[0] == '/') {
+    std::vector<std::string> components;
+    ApplyLinuxName(components, home);
+    context.home = LinuxJoin(components);
+  }
   return context;
 }
 

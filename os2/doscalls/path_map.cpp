@@ -4,7 +4,9 @@
 // limit are handled once. Resolution is lexical, as the platform's own is: ".." at a drive's
 // root stays there and never reaches the Linux folders above the drive. A Linux name holding a
 // backslash has no platform spelling and is refused, never rewritten; a name longer than the
-// platform allows is refused, never cut.
+// platform allows is refused, never cut. What a person types on Linux becomes a Linux name
+// first (the home folder for "~", the given folder for a relative name) and then goes the same
+// way as any other Linux name.
 #include "path_map.h"
 
 #include <climits>
@@ -176,6 +178,32 @@ APIRET FromLinux(std::string_view linux_name, const Context& context, ResolvedNa
   return NO_ERROR;
 }
 
+bool IsRelativeUserName(std::string_view typed) {
+  return !typed.starts_with('/') && typed != "~" && !typed.starts_with("~/");
+}
+
+APIRET FromUser(std::string_view typed, std::string_view base, const Context& context,
+                ResolvedName& out) {
+  if (typed.empty() || typed.find('\\') != std::string_view::npos) return ERROR_INVALID_NAME;
+  if (typed.size() >= PATH_MAX) return ERROR_FILENAME_EXCED_RANGE;
+  std::vector<std::string> components;
+  if (IsRelativeUserName(typed)) {
+    if (base.empty()) return ERROR_PATH_NOT_FOUND;
+    ApplyLinuxName(components, base);
+  } else if (typed.front() == '~') {
+    if (context.home.empty()) return ERROR_ENVVAR_NOT_FOUND;
+    ApplyLinuxName(components, context.home);
+    typed.remove_prefix(1);
+  }
+  ApplyLinuxName(components, typed);
+  return FromLinux(LinuxJoin(components), context, out);
+}
+
+std::string UserText(std::string_view linux_name, std::string_view home) {
+  if (home.empty() || home == "/" || !Contains(home, linux_name)) return std::string(linux_name);
+  return "~" + std::string(linux_name.substr(home.size()));
+}
+
 }  // namespace os2::paths
 
 using namespace os2::paths;
@@ -200,6 +228,42 @@ APIRET Os2PathFromLinux(PCSZ pszLinux, PSZ pszOs2, ULONG cbOs2) {
     const Context context = Context::FromProcess();
     ResolvedName name;
     if (APIRET rc = FromLinux(pszLinux, context, name); rc != NO_ERROR) return rc;
+    std::string text;
+    if (APIRET rc = Os2Text(name, text); rc != NO_ERROR) return rc;
+    return CopyOut(text, pszOs2, cbOs2);
+  });
+}
+
+APIRET Os2PathToUser(PCSZ pszOs2, PSZ pszShown, ULONG cbShown) {
+  if (pszOs2 == nullptr || pszShown == nullptr) return ERROR_INVALID_PARAMETER;
+  return Guarded([&] {
+    const Context context = Context::FromProcess();
+    ResolvedName name;
+    if (APIRET rc = Resolve(pszOs2, context, name); rc != NO_ERROR) return rc;
+    name.trailing_separator = false;  // a folder is written without the separator behind it
+    std::string text;
+    if (APIRET rc = LinuxText(name, context.drives, text); rc != NO_ERROR) return rc;
+    return CopyOut(UserText(text, context.home), pszShown, cbShown);
+  });
+}
+
+APIRET Os2PathFromUser(PCSZ pszTyped, PCSZ pszBase, PSZ pszOs2, ULONG cbOs2) {
+  if (pszTyped == nullptr || pszOs2 == nullptr) return ERROR_INVALID_PARAMETER;
+  return Guarded([&] {
+    const Context context = Context::FromProcess();
+    std::string base;
+    if (IsRelativeUserName(pszTyped)) {
+      if (pszBase == nullptr || *pszBase == '\0') {
+        if (context.cwd.empty()) return APIRET{ERROR_PATH_NOT_FOUND};
+        base = context.cwd;
+      } else {
+        ResolvedName folder;
+        if (APIRET rc = Resolve(pszBase, context, folder); rc != NO_ERROR) return rc;
+        if (APIRET rc = LinuxText(folder, context.drives, base); rc != NO_ERROR) return rc;
+      }
+    }
+    ResolvedName name;
+    if (APIRET rc = FromUser(pszTyped, base, context, name); rc != NO_ERROR) return rc;
     std::string text;
     if (APIRET rc = Os2Text(name, text); rc != NO_ERROR) return rc;
     return CopyOut(text, pszOs2, cbOs2);

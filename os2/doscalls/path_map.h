@@ -3,9 +3,11 @@
 // A drive letter names a Linux folder (C: is "/" unless OS2_DRIVES says otherwise). A platform
 // name resolves lexically to a drive and a list of components below that drive's folder; the
 // Linux name is the folder joined with them. The current drive and directory are the process's
-// Linux working directory seen through the same table. Nothing is cached: every call reads the
-// environment and the working directory afresh. Never truncates a name, never writes past a
-// buffer, never maps a name that the other side cannot express.
+// Linux working directory seen through the same table. Names as a person writes them on Linux
+// ("/abs", "rel", "~/x") map onto the same form, and a Linux name is written back for people with
+// "~" for the home folder. Nothing is cached: every call reads the environment and the working
+// directory afresh. Never truncates a name, never writes past a buffer, never maps a name that
+// the other side cannot express.
 #pragma once
 
 #include <os2ext.h>
@@ -51,10 +53,11 @@ class DriveMap {
   std::array<std::string, kDriveCount> roots_;
 };
 
-// What a call works against: the drive table and the Linux working directory.
+// What a call works against: the drive table, the Linux working directory and the home folder.
 struct Context {
   DriveMap drives;
-  std::string cwd;  // empty when it cannot be read (removed, too long, ...)
+  std::string cwd;   // empty when it cannot be read (removed, too long, ...)
+  std::string home;  // HOME, normalised; empty when unset, empty or not absolute
 
   static Context FromProcess();
 };
@@ -77,6 +80,19 @@ APIRET FromLinux(std::string_view linux_name, const Context& context, ResolvedNa
 
 // The current drive and directory: the working directory through FromLinux.
 APIRET CurrentDirectory(const Context& context, ResolvedName& out);
+
+// A name as a person writes it on Linux: "/..." from the root, "~" or "~/..." below the home
+// folder, anything else relative to base (an absolute Linux folder); "." and ".." apply
+// lexically ("/.." is "/"). Then as FromLinux. ERROR_INVALID_NAME for an empty name or one
+// holding a backslash (no Linux name the platform can express), ERROR_ENVVAR_NOT_FOUND for a
+// "~" name without a home folder, ERROR_FILENAME_EXCED_RANGE from PATH_MAX characters on.
+APIRET FromUser(std::string_view typed, std::string_view base, const Context& context,
+                ResolvedName& out);
+// Does FromUser read base for this name?
+bool IsRelativeUserName(std::string_view typed);
+// A normalised Linux name as a person reads it: "~" for the home folder, "~/..." below it (not
+// when home is "/" or empty), anything else as it is.
+std::string UserText(std::string_view linux_name, std::string_view home);
 
 // "D:\a\b" ("D:\" for the root); ERROR_FILENAME_EXCED_RANGE beyond kMaxName characters or
 // with a component longer than kMaxComponent.

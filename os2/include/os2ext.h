@@ -132,6 +132,35 @@ APIRET Os2PathToLinux(PCSZ pszOs2, PSZ pszLinux, ULONG cbLinux);
  * folder. cbOs2 counts the terminator (CCHMAXPATH is always enough). */
 APIRET Os2PathFromLinux(PCSZ pszLinux, PSZ pszOs2, ULONG cbOs2);
 
+/* ---------------------------------------------------------------------------------------------
+ * Names as a person reads and writes them on Linux (for the file dialog, and any host).
+ *
+ * A person never sees a drive letter: a platform name is shown as its Linux name, with "~" for
+ * the home folder (HOME, when it is absolute and not "/") and "~/..." below it. What a person
+ * types is a Linux name: "/..." from the root, "~" or "~/..." below HOME, anything else
+ * relative to a given folder; "." and ".." apply lexically, so ".." may leave a drive for the
+ * drive above it ("/.." stays "/"). "~name" is an ordinary relative name. A backslash is no
+ * separator here: a typed name holding one is refused (ERROR_INVALID_NAME), as the platform
+ * cannot express such a Linux name. Results otherwise as above, and:
+ * ERROR_ENVVAR_NOT_FOUND for a "~" name while HOME is unset, empty or relative.
+ * ------------------------------------------------------------------------------------------- */
+
+#define OS2_HOME_VARIABLE "HOME"
+#ifndef ERROR_ENVVAR_NOT_FOUND
+#define ERROR_ENVVAR_NOT_FOUND 203
+#endif
+
+/* The Linux name a person reads for a platform name (relative ones against the current
+ * directory), e.g. "C:\home\ann\up" -> "~/up" when HOME is /home/ann, "/srv/x" otherwise.
+ * cbShown counts the terminator (PATH_MAX is always enough). */
+APIRET Os2PathToUser(PCSZ pszOs2, PSZ pszShown, ULONG cbShown);
+
+/* The fully qualified platform name for a typed Linux name; a relative one is taken against
+ * the platform folder pszBase (NULL or "": the working directory). E.g. "../x.txt" in
+ * "C:\srv\up" -> "C:\srv\x.txt", "~/a" -> "C:\home\ann\a". The name need not exist.
+ * cbOs2 counts the terminator (CCHMAXPATH is always enough). */
+APIRET Os2PathFromUser(PCSZ pszTyped, PCSZ pszBase, PSZ pszOs2, ULONG cbOs2);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,25 +2,29 @@
 //
 // Everything the person does becomes one request to the model (move, open, up, submit) and
 // one Render, which rewrites the lines and rows from the model alone, so what is shown never
-// drifts from what the dialog would act on. The procedure never lets an exception out of the
-// C boundary: running out of memory ends the dialog with DID_ERROR and a mark.
+// drifts from what the dialog would act on. Names are shown as a person on Linux knows them
+// (folders end in '/'), with control and bidi characters escaped. The procedure never lets an
+// exception out of the C boundary: running out of memory ends the dialog with DID_ERROR and a
+// mark.
 #include "file_dialog.h"
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <new>
 
 #include "file_dialog_ids.h"
 #include "file_row.h"
 #include "names.h"
+#include "shown_names.h"
 
 namespace os2::pmctls {
 namespace {
 
 std::string RowText(const Entry& entry, bool selected) {
   std::string text = selected ? FDLG_SELECTED_MARK : FDLG_UNSELECTED_MARK;
-  text += entry.name;
-  if (entry.folder) text += '\\';
+  text += ShownName(entry.name);
+  if (entry.folder) text += '/';
   return text;
 }
 
@@ -30,6 +34,10 @@ std::string CountText(const FolderModel& m) {
   std::size_t last = std::min(n, m.top() + m.rows());
   return std::to_string(m.top() + 1) + "-" + std::to_string(last) + " of " + std::to_string(n);
 }
+
+// A typed Linux name may be longer than the platform name it stands for ("/srv/up/x" may be
+// "D:\\x"), and escapes are longer still; the model refuses what does not fit.
+constexpr std::size_t kMaxTyped = PATH_MAX - 1;
 
 }  // namespace
 
@@ -90,8 +98,8 @@ void FileDialog::Init(HWND hwnd) {
     rows_[i] = WinWindowFromID(hwnd, FDLG_ID_ROW_FIRST + static_cast<ULONG>(i));
   WinSetWindowText(hwnd, setup_.title.c_str());
   WinSetWindowText(ok_, setup_.ok_text.c_str());
-  WinSendMsg(name_, EM_SETTEXTLIMIT, MPFROMSHORT(kMaxFullName), MPVOID);
-  WinSetWindowText(name_, setup_.name.c_str());
+  WinSendMsg(name_, EM_SETTEXTLIMIT, MPFROMSHORT(kMaxTyped), MPVOID);
+  WinSetWindowText(name_, ShownName(setup_.name).c_str());
   SetMessage(setup_.message);
   Render();
   FocusOn(setup_.name.empty() && !model_.entries().empty() ? Area::kList : Area::kName);
@@ -193,10 +201,17 @@ void FileDialog::OnEnter() {
 }
 
 void FileDialog::OnOk() {
-  std::array<char, CCHMAXPATH + 1> typed{};
+  std::vector<char> typed(kMaxTyped + 2, '\0');
   WinQueryWindowText(name_, static_cast<LONG>(typed.size()), typed.data());
   std::string text(typed.data());
-  Apply(model_.Submit(text), !text.empty());
+  Outcome outcome = model_.Submit(text);
+  // A refused name stays for correcting, but what was typed or pasted raw is shown escaped
+  // (as it reads back the same). Set before the message, which a change of the field clears.
+  if (outcome.kind == Outcome::Kind::kRefused) {
+    std::string shown = ShownName(text);
+    if (shown != text) WinSetWindowText(name_, shown.c_str());
+  }
+  Apply(outcome, !text.empty());
 }
 
 void FileDialog::Apply(const Outcome& outcome, bool clear_name) {
@@ -221,8 +236,8 @@ void FileDialog::Apply(const Outcome& outcome, bool clear_name) {
 
 void FileDialog::Render() {
   Area area = FocusArea();
-  WinSetWindowText(folder_line_, (FDLG_FOLDER_PREFIX + model_.folder()).c_str());
-  WinSetWindowText(filter_line_, (FDLG_FILTER_PREFIX + model_.filter()).c_str());
+  WinSetWindowText(folder_line_, (FDLG_FOLDER_PREFIX + ShownName(model_.shown_folder())).c_str());
+  WinSetWindowText(filter_line_, (FDLG_FILTER_PREFIX + ShownName(model_.filter())).c_str());
   WinSetWindowText(count_line_, CountText(model_).c_str());
   const auto& entries = model_.entries();
   for (std::size_t i = 0; i < rows_.size(); ++i) {

@@ -11,7 +11,7 @@
 
 #define FDLG_ID_OK 1           /* DID_OK: the OK push button */
 #define FDLG_ID_CANCEL 2       /* DID_CANCEL: the Cancel push button */
-#define FDLG_ID_FOLDER 101     /* static: FDLG_FOLDER_PREFIX and the folder's full name */
+#define FDLG_ID_FOLDER 101     /* static: FDLG_FOLDER_PREFIX and the folder's Linux name */
 #define FDLG_ID_FILTER 102     /* static: FDLG_FILTER_PREFIX and the filter, e.g. "*.txt" */
 #define FDLG_ID_COUNT 103      /* static: "first-last of total" entries, or FDLG_EMPTY_TEXT */
 #define FDLG_ID_MESSAGE 104    /* static: why the last request was refused, else empty */
@@ -22,13 +22,15 @@
 #define FDLG_MIN_ROWS 4
 #define FDLG_MAX_ROWS 12
 
-/* What the static lines and rows show. A row is the mark and the entry: folders end in a
- * backslash, the parent folder is "..\". */
+/* What the static lines and rows show. Names are Linux names ("/srv/up", "~/up" below HOME),
+ * with control and bidi characters written as escapes ("\x1b", "\u202e"), which the name
+ * field takes back. A row is the mark and the entry: folders end in '/', the folder above is
+ * "../". */
 #define FDLG_FOLDER_PREFIX "Folder: "
 #define FDLG_FILTER_PREFIX "Filter: "
 #define FDLG_SELECTED_MARK "> "
 #define FDLG_UNSELECTED_MARK "  "
-#define FDLG_PARENT_ENTRY "..\\"
+#define FDLG_PARENT_ENTRY "../"
 #define FDLG_EMPTY_TEXT "(empty)"
 
 #endif /* FILE_DIALOG_IDS_H */

@@ -35,8 +35,8 @@ class FileDialogView {
   std::string Message() const { return screen_.ControlText(FDLG_ID_MESSAGE); }
   std::string Name() const { return screen_.ControlText(FDLG_ID_NAME); }
 
-  // The entries on the visible rows, top to bottom, without the selection mark ("..\",
-  // "docs\", "a.txt").
+  // The entries on the visible rows, top to bottom, without the selection mark ("../",
+  // "docs/", "a.txt"), names escaped as the dialog shows them.
   std::vector<std::string> Rows() const {
     std::vector<std::string> out;
     for (ULONG id = FDLG_ID_ROW_FIRST; id < FDLG_ID_ROW_FIRST + FDLG_MAX_ROWS; ++id) {

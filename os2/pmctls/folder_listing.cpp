@@ -1,16 +1,14 @@
 // folder_listing.cpp - reading a folder through the drive mapping and choosing what to show.
 //
 // The folder's Linux name comes from DOSCALLS (Os2PathToLinux), so drives mean here what they
-// mean everywhere else. Each entry's kind follows symbolic links; entries that cannot be read
+// mean everywhere else; so does the folder above, which ".." offers wherever Linux has one on a
+// drive. Each entry's kind follows symbolic links; entries that cannot be read
 // (a broken link) or are neither folders nor regular files (devices, pipes, sockets) are not
 // offered. Errors come back as the platform's codes; nothing here throws but bad_alloc.
 #include "folder_listing.h"
 
-#include <os2ext.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -41,23 +39,8 @@ APIRET FromError(const std::error_code& ec) {
   }
 }
 
-APIRET LinuxName(std::string_view full, std::string* out) {
-  std::string given(full);
-  std::string buffer(PATH_MAX, '\0');
-  APIRET rc = Os2PathToLinux(given.c_str(), buffer.data(), PATH_MAX);
-  if (rc != NO_ERROR) return rc;
-  buffer.resize(buffer.find('\0'));
-  *out = std::move(buffer);
-  return NO_ERROR;
-}
-
-// A name the platform can express and a screen row can show as it is.
-bool Showable(std::string_view name) {
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return c == '\\' || u < 0x20 || u == 0x7F;
-  });
-}
+// A name the platform can express (the dialog shows any other byte escaped).
+bool Expressible(std::string_view name) { return name.find('\\') == std::string_view::npos; }
 
 bool ListedBefore(const Entry& a, const Entry& b) {
   if (a.folder != b.folder) return a.folder;
@@ -90,7 +73,7 @@ APIRET ListFolder(std::string_view folder, std::string_view filter, std::vector<
   std::error_code ec;
   for (fs::directory_iterator it(linux_name, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (!Showable(name) || name.size() >= CCHMAXPATHCOMP ||
+    if (!Expressible(name) || name.size() >= CCHMAXPATHCOMP ||
         JoinName(folder, name).size() > kMaxFullName)
       continue;
     if (name.front() == '.' && !show_hidden) continue;
@@ -104,7 +87,9 @@ APIRET ListFolder(std::string_view folder, std::string_view filter, std::vector<
   }
   if (ec) return ec.value() == ENOENT ? ERROR_PATH_NOT_FOUND : FromError(ec);
   std::sort(entries.begin(), entries.end(), ListedBefore);
-  if (!IsDriveRoot(folder)) entries.insert(entries.begin(), Entry{std::string(kParentName), true});
+  std::string parent;
+  if (ParentFolder(folder, &parent))
+    entries.insert(entries.begin(), Entry{std::string(kParentName), true});
   *out = std::move(entries);
   return NO_ERROR;
 }

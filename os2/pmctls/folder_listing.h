@@ -1,11 +1,12 @@
 // folder_listing.h - what the file dialog lists for a folder, and what a name is on disk.
 //
-// A listing holds ".." (unless the folder is a drive's root), the subfolders and the regular
-// files whose names match the filter, folders first, each group by name without regard to
-// case. Names that start with a dot are hidden unless the filter itself starts with one.
-// A Linux name the platform cannot express or the dialog cannot show (a backslash, control
-// characters) is left out, as is one whose full name would pass 259 characters: the
-// listing never offers a name that would be mangled or cut.
+// A listing holds ".." (unless the folder is "/" or the folder above it is on no drive), the
+// subfolders and the regular files whose names match the filter, folders first, each group by
+// name without regard to case. Names that start with a dot are hidden unless the filter itself
+// starts with one. A Linux name the platform cannot express (one holding a backslash) is left
+// out, as is one whose full name would pass 259 characters: the listing never offers a name
+// that would be mangled or cut. Names are listed as they are on disk, control characters
+// included; showing them safely is the dialog's work (shown_names.h).
 #pragma once
 
 #include <os2.h>

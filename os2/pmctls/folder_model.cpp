@@ -1,20 +1,23 @@
 // folder_model.cpp - the file dialog's requests, checked against the disk as they come.
 //
 // Names are qualified through DOSCALLS before anything else is done with them, so a name that
-// would not fit is refused where it is typed, never cut. Folders are read afresh on every
-// visit; a file is checked once more when it is chosen, since the listing may be stale.
+// would not fit is refused where it is typed, never cut. What a person types is a Linux name
+// (DOSCALLS maps it, "~" included); what the model hands on is the platform's name. Messages
+// show names escaped as the list shows them. Folders are read afresh on every visit; a file is
+// checked once more when it is chosen, since the listing may be stale.
 #include "folder_model.h"
 
 #include <algorithm>
 
 #include "names.h"
+#include "shown_names.h"
 #include "wildcard.h"
 
 namespace os2::pmctls {
 namespace {
 
 Outcome Refused(const char* why, std::string_view name) {
-  return {Outcome::Kind::kRefused, std::string(why) + ": " + std::string(name)};
+  return {Outcome::Kind::kRefused, std::string(why) + ": " + ShownName(name)};
 }
 
 Outcome Refused(APIRET rc, std::string_view name) { return Refused(Describe(rc), name); }
@@ -24,6 +27,16 @@ bool IsFolder(std::string_view name) {
   DiskKind kind;
   return Qualify(name, &full) == NO_ERROR && QueryKind(full, &kind) == NO_ERROR &&
          kind == DiskKind::kFolder;
+}
+
+// Why the caller's start folder is not shown, naming it as a person knows it.
+std::string StartRefused(std::string_view folder, APIRET rc) {
+  std::string shown;
+  if (UserName(folder, &shown) != NO_ERROR) return "Start folder outside the folders in OS2_DRIVES";
+  shown = ShownName(shown);
+  if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND)
+    return "Start folder not found: " + shown;
+  return std::string("Start folder: ") + Describe(rc) + ": " + shown;
 }
 
 }  // namespace
@@ -47,8 +60,9 @@ APIRET FolderModel::Begin(const StartPlan& plan, std::string* message) {
   message->clear();
   bool shown = false;
   if (!plan.folder.empty()) {
-    shown = Load(plan.folder, plan.filter) == NO_ERROR;
-    if (!shown) *message = "Start folder not found: " + plan.folder;
+    const APIRET rc = Load(plan.folder, plan.filter);
+    shown = rc == NO_ERROR;
+    if (!shown) *message = StartRefused(plan.folder, rc);
   }
   if (!shown) shown = Load(".", plan.filter) == NO_ERROR;
   for (char drive : std::string_view("CDEFGHIJKLMNOPQRSTUVWXYZAB")) {
@@ -69,7 +83,10 @@ APIRET FolderModel::Load(std::string_view folder, std::string_view filter) {
   // Listing refuses what is no folder (missing, a file, a device) as path not found.
   std::vector<Entry> entries;
   if (APIRET rc = ListFolder(full, filter, &entries); rc != NO_ERROR) return rc;
+  std::string shown;
+  if (APIRET rc = UserName(full, &shown); rc != NO_ERROR) return rc;
   folder_ = std::move(full);
+  shown_folder_ = std::move(shown);
   filter_ = filter;
   entries_ = std::move(entries);
   selected_ = 0;
@@ -95,9 +112,12 @@ Outcome FolderModel::Activate() {
 }
 
 Outcome FolderModel::Up() {
-  if (IsDriveRoot(folder_)) return {};
-  std::string child(LastComponent(folder_));
-  Outcome out = Open(JoinName(folder_, kParentName), kParentName);
+  std::string parent, here;
+  if (!ParentFolder(folder_, &parent)) return {};
+  // The folder's name on Linux: a drive's root has one too.
+  std::string child;
+  if (LinuxName(folder_, &here) == NO_ERROR) child = here.substr(here.rfind('/') + 1);
+  Outcome out = Open(parent, kParentName);
   if (out.kind != Outcome::Kind::kShown) return out;
   auto it = std::find(entries_.begin(), entries_.end(), Entry{child, true});
   if (it != entries_.end()) Select(static_cast<std::size_t>(it - entries_.begin()));
@@ -106,17 +126,25 @@ Outcome FolderModel::Up() {
 
 Outcome FolderModel::Submit(std::string_view typed) {
   if (typed.empty()) return Activate();
-  SplitName split = SplitLast(typed);
-  std::string relative_to = IsAbsolute(typed) ? std::string() : folder_;
-  if (HasWildcard(split.folder)) return Refused("Wildcards only in the last part", typed);
-  if (HasWildcard(split.last)) {
-    std::string folder = split.folder.empty() ? folder_ : JoinName(relative_to, split.folder);
-    if (APIRET rc = Load(folder, split.last); rc != NO_ERROR) return Refused(rc, typed);
+  std::string name;
+  if (!TypedName(typed, &name)) return Refused(DescribeTyped(ERROR_INVALID_NAME), typed);
+  const std::string_view whole(name);
+  const std::size_t cut = whole.rfind('/');
+  const std::string_view folder = cut == std::string_view::npos ? "" : whole.substr(0, cut + 1);
+  const std::string_view last = cut == std::string_view::npos ? whole : whole.substr(cut + 1);
+  if (HasWildcard(folder)) return Refused("Wildcards only in the last part", typed);
+  std::string full;
+  if (HasWildcard(last)) {
+    full = folder_;
+    if (!folder.empty()) {
+      if (APIRET rc = FromTyped(folder, folder_, &full); rc != NO_ERROR)
+        return Refused(DescribeTyped(rc), typed);
+    }
+    if (APIRET rc = Load(full, last); rc != NO_ERROR) return Refused(rc, typed);
     return {Outcome::Kind::kShown, {}};
   }
-  std::string full;
-  if (APIRET rc = Qualify(JoinName(relative_to, typed), &full); rc != NO_ERROR)
-    return Refused(rc, typed);
+  if (APIRET rc = FromTyped(whole, folder_, &full); rc != NO_ERROR)
+    return Refused(DescribeTyped(rc), typed);
   DiskKind kind;
   if (APIRET rc = QueryKind(full, &kind); rc != NO_ERROR) return Refused(rc, typed);
   if (kind == DiskKind::kFolder) return Open(full, typed);

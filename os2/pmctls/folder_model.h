@@ -1,10 +1,12 @@
 // folder_model.h - what the file dialog shows and does, apart from any window.
 //
-// The model is one folder (its fully qualified platform name), a filter, the folder's listing,
-// the selected entry and the first entry on screen. Every request (open the selection, go up,
-// a typed name) either changes the folder, chooses a file, or is refused with a short message;
-// a refused or failed request leaves the model as it was. A chosen name is always the fully
-// qualified platform name of an existing regular file and never longer than 259 characters.
+// The model is one folder (its fully qualified platform name, and its Linux name as a person
+// reads it), a filter, the folder's listing, the selected entry and the first entry on screen.
+// Every request (open the selection, go up, a typed Linux name) either changes the folder,
+// chooses a file, or is refused with a short message that names things as the person sees
+// them; a refused or failed request leaves the model as it was. A chosen name is always the
+// fully qualified platform name of an existing regular file and never longer than 259
+// characters: the platform form goes to the caller, never to the screen.
 #pragma once
 
 #include <os2.h>
@@ -50,15 +52,18 @@ class FolderModel {
   // Shows folder (any platform name, qualified here) with filter; the first entry selected.
   APIRET Load(std::string_view folder, std::string_view filter);
 
-  Outcome Activate();                      // the selected entry: open a folder, choose a file
-  Outcome Up();                            // the parent folder, with the folder left selected
-  Outcome Submit(std::string_view typed);  // a typed name, folder or filter; "" = Activate
+  Outcome Activate();  // the selected entry: open a folder, choose a file
+  Outcome Up();        // the folder above on Linux, with the folder left selected
+  // A typed Linux name, folder or filter ("/abs", "rel/x", "~/x", "..", "*.txt", "docs/*.md"),
+  // escapes as the dialog shows them; "" = Activate.
+  Outcome Submit(std::string_view typed);
 
   void Select(std::size_t index);
   void Move(long delta);  // by rows; stops at either end
   void SelectLast() { Select(entries_.empty() ? 0 : entries_.size() - 1); }
 
   const std::string& folder() const { return folder_; }
+  const std::string& shown_folder() const { return shown_folder_; }  // "/tmp/x", "~/x"
   const std::string& filter() const { return filter_; }
   const std::vector<Entry>& entries() const { return entries_; }
   std::size_t selected() const { return selected_; }
@@ -71,6 +76,7 @@ class FolderModel {
 
   std::size_t rows_;
   std::string folder_;
+  std::string shown_folder_;
   std::string filter_ = "*";
   std::vector<Entry> entries_;
   std::size_t selected_ = 0;
