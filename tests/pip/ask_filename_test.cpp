@@ -28,12 +28,19 @@ class AskFilenameTest : public WindowTest {
     std::ofstream(root_ + "/c/WORK/NOTES.TXT") << "notes\n";
     std::ofstream(root_ + "/c/WORK/OTHER.TXT") << "other\n";
     setenv("OS2_DRIVES", ("C:=" + root_ + "/c;E:=" + root_ + "/e").c_str(), 1);
+    // The dialog shows Linux names, "~" for HOME: the test's own folder.
+    if (const char* home = getenv("HOME")) old_home_ = home;
+    setenv("HOME", root_.c_str(), 1);
     ASSERT_EQ(getcwd(old_cwd_, sizeof old_cwd_), old_cwd_);
     ASSERT_EQ(chdir((root_ + "/c/WORK").c_str()), 0);
   }
   void TearDown() override {
     EXPECT_EQ(chdir(old_cwd_), 0);
     unsetenv("OS2_DRIVES");
+    if (old_home_.empty())
+      unsetenv("HOME");
+    else
+      setenv("HOME", old_home_.c_str(), 1);
     std::filesystem::remove_all(root_);
     WindowTest::TearDown();
   }
@@ -55,21 +62,21 @@ class AskFilenameTest : public WindowTest {
 
   std::string root_;
   char old_cwd_[4096];
-  std::string start_, folder_, filter_, title_;
+  std::string start_, folder_, filter_, title_, old_home_;
 };
 
 TEST_F(AskFilenameTest, StartingNamesFromFoldersNamesAndNothing) {
   struct Row {
-    std::string path, start, folder, filter;
+    std::string path, start, folder, filter;  // folder: the folder line, a Linux name
   };
   const Row rows[] = {
-      {"UP", "C:\\WORK\\UP\\*", "C:\\WORK\\UP", "*"},
-      {"NOTES.TXT", "C:\\WORK\\NOTES.TXT", "C:\\WORK", "*"},
-      {"", "C:\\WORK\\\\*", "C:\\WORK", "*"},  // the folder, one backslash, then the filter
-      {"E:\\DATA", "E:\\DATA\\*", "E:\\DATA", "*"},
-      {"\\DATA", "\\DATA", "C:\\", "*"},            // no such name: as it is, a name in the root
-      {"/tmp", "C:\\WORK\\/tmp", "C:\\WORK", "*"},  // a forward slash first is relative
-      {"C:UP", "C:UP\\*", "C:\\WORK\\UP", "*"},     // a colon second counts as absolute
+      {"UP", "C:\\WORK\\UP\\*", "~/c/WORK/UP", "*"},
+      {"NOTES.TXT", "C:\\WORK\\NOTES.TXT", "~/c/WORK", "*"},
+      {"", "C:\\WORK\\\\*", "~/c/WORK", "*"},  // the folder, one backslash, then the filter
+      {"E:\\DATA", "E:\\DATA\\*", "~/e/DATA", "*"},
+      {"\\DATA", "\\DATA", "~/c", "*"},             // no such name: as it is, a name in the root
+      {"/tmp", "C:\\WORK\\/tmp", "~/c/WORK", "*"},  // a forward slash first is relative
+      {"C:UP", "C:UP\\*", "~/c/WORK/UP", "*"},      // a colon second counts as absolute
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
@@ -104,9 +111,9 @@ TEST_F(AskFilenameTest, NamesThatDoNotFitStartInTheCurrentFolder) {
     else
       EXPECT_EQ(start_, "") << "started without a name";
     // A kept name shows its own folder: the root for the names that start with a backslash.
-    std::string folder = "C:\\WORK";
-    if (row.kept && row.path[0] == '\\') folder = "C:\\";
-    if (row.kept && row.path.find("UP") != std::string::npos) folder = "C:\\WORK\\UP";
+    std::string folder = "~/c/WORK";
+    if (row.kept && row.path[0] == '\\') folder = "~/c";
+    if (row.kept && row.path.find("UP") != std::string::npos) folder = "~/c/WORK/UP";
     EXPECT_EQ(folder_, folder);
   }
   // A folder whose name fits but not with "\*" and the NUL behind it starts without a name too.

@@ -62,6 +62,20 @@ struct DialogStart {
 
 class UploadFolders : public HostedPlugin {
  protected:
+  // The folder line writes HOME as "~", which is also the marker of a read past the upload
+  // folder: HOME is a folder of the test's own that holds none of the folders shown.
+  void SetUp() override {
+    HostedPlugin::SetUp();
+    if (const char* home = std::getenv("HOME")) saved_home_ = home;
+    setenv("HOME", (plugin_.dir_ + "/home").c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_home_.empty())
+      unsetenv("HOME");
+    else
+      setenv("HOME", saved_home_.c_str(), 1);
+    HostedPlugin::TearDown();
+  }
   DialogStart OpenAndCancel() {
     DialogStart seen;
     driver_->ExpectWindow("File to send");
@@ -87,6 +101,12 @@ class UploadFolders : public HostedPlugin {
       ASSERT_EQ(text.size(), sizeof plugin_.pps_.szUploadDir);
     }
   }
+  // What the folder line shows for a platform folder: its Linux name ("~" for HOME).
+  static std::string Shown(const std::string& os2) {
+    char out[PATH_MAX] = "";
+    EXPECT_EQ(Os2PathToUser(os2.c_str(), out, sizeof out), NO_ERROR) << os2;
+    return std::string(FDLG_FOLDER_PREFIX) + out;
+  }
   // A folder whose platform name is exactly `length` characters, made of real folders.
   std::string FolderOfLength(std::size_t length) {
     std::string linux_name = plugin_.dir_;
@@ -104,6 +124,8 @@ class UploadFolders : public HostedPlugin {
     EXPECT_EQ(name.size(), length);
     return name;
   }
+
+  std::string saved_home_;
 };
 
 TEST_F(UploadFolders, TheFileDialogStartsWhereTheFolderSaysOrInTheCurrentFolder) {
@@ -111,7 +133,7 @@ TEST_F(UploadFolders, TheFileDialogStartsWhereTheFolderSaysOrInTheCurrentFolder)
   ASSERT_EQ(Init(), 0);
   char cwd[CCHMAXPATH] = "";
   ASSERT_EQ(DosQueryPathInfo(".", FIL_QUERYFULLNAME, cwd, sizeof cwd), NO_ERROR);
-  const std::string here = std::string(FDLG_FOLDER_PREFIX) + cwd;
+  const std::string here = Shown(cwd);
   // The download folder right behind the upload folder carries a marker (no temporary name has
   // one) that must never show.
   std::memset(plugin_.pps_.szDownloadDir, '~', sizeof plugin_.pps_.szDownloadDir - 1);
@@ -132,16 +154,16 @@ TEST_F(UploadFolders, TheFileDialogStartsWhereTheFolderSaysOrInTheCurrentFolder)
   };
   const Row rows[] = {
       // Room for the "\*" that opens a folder: the dialog starts in it.
-      {"257 characters", f257, true, FDLG_FOLDER_PREFIX + f257, ""},
+      {"257 characters", f257, true, Shown(f257), ""},
       // No room for it: the dialog starts without a name, in the current folder.
       {"258 characters", f258, true, here, ""},
       {"259 characters", f259, true, here, ""},
       // 260 characters and no terminator: only the first 259 are ever read.
       {"260 without a terminator", f259 + "x", false, here, ""},
       {"spaces, UTF-8 and ..", Os2Name(odd) + "\\..\\sub", true,
-       FDLG_FOLDER_PREFIX + Os2Name(plugin_.dir_ + "/with space/sub"), ""},
-      {"a file", Os2Name(plugin_.dir_ + "/notes.txt"), true,
-       FDLG_FOLDER_PREFIX + Os2Name(plugin_.dir_), "notes.txt"},
+       Shown(Os2Name(plugin_.dir_ + "/with space/sub")), ""},
+      {"a file", Os2Name(plugin_.dir_ + "/notes.txt"), true, Shown(Os2Name(plugin_.dir_)),
+       "notes.txt"},
       {"a folder that does not exist", Os2Name(plugin_.dir_) + "\\gone\\deeper", true, here,
        "deeper"},
       {"empty", "", true, here, ""},
