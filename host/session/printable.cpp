@@ -1,4 +1,5 @@
-// printable.cpp - walks the text as UTF-8 and escapes what a terminal would act on.
+// printable.cpp - walks the text as UTF-8 and escapes what a terminal would act on, and the
+// characters that would make a name show as another (bidi overrides, line separators).
 #include "session/printable.h"
 
 #include <cstdio>
@@ -42,6 +43,22 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
   return n;
 }
 
+// The code point of the well-formed sequence of n bytes at text[i].
+char32_t CodePoint(std::string_view text, std::size_t i, std::size_t n) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  char32_t c = byte(i) & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (byte(i + k) & 0x3F);
+  return c;
+}
+
+// Characters that reorder or break what follows them on the screen (bidi embeddings,
+// overrides and isolates, the marks, the line and paragraph separators): a name holding one
+// could show as another name, so they are written as \uXXXX.
+bool Reorders(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
 
 std::string Printable(std::string_view text) {
@@ -60,7 +77,13 @@ std::string Printable(std::string_view text) {
       ++i;
       continue;
     }
-    out.append(text.substr(i, n));
+    if (const char32_t c = CodePoint(text, i, n); Reorders(c)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
+      out += hex;
+    } else {
+      out.append(text.substr(i, n));
+    }
     i += n;
   }
   return out;

@@ -26,6 +26,10 @@ TEST(Printable, ControlCharactersAndBrokenUtf8BecomeEscapesLettersStay) {
       {"lone \xff and \xc3", "lone \\xff and \\xc3"},
       {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
       {"back\\slash", "back\\slash"},  // a Linux name may hold one; shown as it is
+      // A right-to-left override makes "txt.exe" show as "exe.txt"; isolates and marks too.
+      {"a\xe2\x80\xaetxt.exe", "a\\u202etxt.exe"},
+      {"\xe2\x81\xa6x\xe2\x81\xa9 \xe2\x80\x8f \xe2\x80\xa8", "\\u2066x\\u2069 \\u200f \\u2028"},
+      {"\xe2\x80\x94 dash", "\xe2\x80\x94 dash"},  // U+2014 is an ordinary character
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.out);
