@@ -459,8 +459,7 @@ static BOOL Settle(PLINE_UPLOAD pu) {
     /* What it showed last before falling quiet is its prompt, and it waits for input: so it
      * does when it showed nothing at all (its prompt came before the upload began). One that
      * never fell quiet teaches nothing, and its bytes before line 1's echo are its own. */
-    if (n == 0 || (quiet >= SETTLE_MS && LearnQuiet(&pu->learn, FALSE)))
-      EchoAfterPrompt(&pu->echo);
+    if (n == 0 || (quiet >= SETTLE_MS && LearnQuiet(&pu->learn, FALSE))) EchoAfterPrompt(&pu->echo);
     PromptDisarm(&pu->prompt);
     return TRUE;
   }
