@@ -26,13 +26,17 @@ namespace {
 
 const char* const kNewlines[] = {"\r\n", "\r", "\n", "\n\r"};
 
-// Bytes a line, a reply or a prompt may hold: no CR or LF (a line has none once read), and
-// for a prompt also no '|' or '\' (which the prompt field gives a meaning) and no NUL (it is
-// typed into a text field).
+// Bytes a line, a reply or a prompt may hold: no CR or LF (a line has none once read), no
+// other control but the tab (the device's control sequences and backspaces are a line
+// editor's, never an echo), and for a prompt also no '|' or '\' (which the prompt field gives
+// a meaning).
 std::string Filtered(std::string s, bool prompt) {
   std::string out;
-  for (char c : s)
-    if (c != '\r' && c != '\n' && !(prompt && (c == '|' || c == '\\' || c == '\0'))) out += c;
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7F) continue;
+    if (!(prompt && (c == '|' || c == '\\'))) out += c;
+  }
   return out;
 }
 
@@ -185,6 +189,9 @@ struct Run {
     barrier = true;
     if (faithful) {
       std::string own = OwnBytes();
+      // A Forth begins what it says before its newline with a blank (" ok"): anything else
+      // right after the line's echo would be a wrong echo of the line end.
+      if (forth && !own.empty() && !IsBlank(own[0])) own = " " + own;
       std::string bytes = forth ? own + newline : newline + own;
       // Python's indentation after its prompt, where the next line does not start with one.
       int first = NextFirst();
@@ -225,9 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto in_prompt = [&](char c) { return r.prompt.find(c) != std::string::npos; };
     for (std::string& line : r.lines) std::erase_if(line, in_prompt);
     for (std::string& reply : r.replies) std::erase_if(reply, in_prompt);
-    if (in_prompt(' '))
-      for (std::size_t i = 0; i < r.indent.size(); ++i) r.indent[i] = false;
   }
+  // Indentation that comes late is a prompt's blank to a watch armed meanwhile.
+  if (r.faithful && r.prompt.find(' ') != std::string::npos)
+    for (std::size_t i = 0; i < r.indent.size(); ++i) r.indent[i] = false;
   EchoStart(&r.m, r.verify, r.prompt.c_str());
   PromptStart(&r.w, r.prompt.c_str());
 

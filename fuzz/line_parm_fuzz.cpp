@@ -59,6 +59,9 @@ LINE_PARM Expected(const std::uint8_t* data, std::size_t size, bool* taken) {
   for (const Field& f : kFields)
     if (f.offset + f.size <= size)
       std::memcpy(reinterpret_cast<std::uint8_t*>(&p) + f.offset, data + f.offset, f.size);
+  // Before version 3 an empty prompt waited for nothing.
+  if (Word(data, 4) < 3 && offsetof(LINE_PARM, prompt) + PROMPT_LEN <= size && p.prompt[0] == '\0')
+    p.wait &= ~static_cast<ULONG>(WAIT_PROMPT);
   p.char_pause = Clamp(p.char_pause, 0, MAX_PAUSE);
   p.char_pause_us = Clamp(p.char_pause_us, 0, 999);
   p.line_pause = Clamp(p.line_pause, 0, MAX_PAUSE);

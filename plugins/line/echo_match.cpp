@@ -23,6 +23,14 @@
 
 static BOOL IsNewline(BYTE ch) { return ch == '\r' || ch == '\n'; }
 
+/* A new line's echo, or none: nothing of the line before is held or redrawn. */
+static void ForgetLine(PECHO_MATCH pm) {
+  pm->redrawn = FALSE;
+  pm->held = 0;
+  pm->after_answer = FALSE;
+  pm->has_instead = FALSE;
+}
+
 static void StartTracking(PECHO_MATCH pm, BOOL fresh_line) {
   pm->tracking = TRUE;
   pm->fresh_line = fresh_line;
@@ -33,6 +41,7 @@ static void StartTracking(PECHO_MATCH pm, BOOL fresh_line) {
 
 /* The device's turn begins: only what it sends from now on can end a prompt of its own. */
 static void StartDeviceTurn(PECHO_MATCH pm) {
+  ForgetLine(pm);
   pm->turn = ECHO_DEVICE_TURN;
   PromptArm(&pm->prompt);
   StartTracking(pm, TRUE);
@@ -42,6 +51,7 @@ static BOOL IsBlank(BYTE ch) { return ch == ' ' || ch == '\t'; }
 void EchoStart(PECHO_MATCH pm, BOOL verify, PCSZ prompt) {
   memset(pm, 0, sizeof *pm);
   pm->verify = verify ? TRUE : FALSE;
+  CodesStart(&pm->codes);
   PromptStart(&pm->prompt, prompt);
   /* What came before the first character sent is not its echo. */
   StartDeviceTurn(pm);
@@ -139,7 +149,9 @@ static ULONG AnswerLineEnd(PECHO_MATCH pm, BYTE ch) {
   return ECHO_LINE_END;
 }
 
-ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
+/* The rules for one byte that shows something, after the held bytes are decided; may_hold:
+ * the byte may be held to see what follows it. */
+static ULONG Classify(PECHO_MATCH pm, BYTE ch, BOOL may_hold) {
   const ECHO_ITEM* po;
   BYTE swallow = pm->swallow;
   BOOL ends_prompt = PromptEndsWith(&pm->prompt, ch);
@@ -177,6 +189,35 @@ ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
 
   if (po->line_end) {
     if (IsNewline(ch)) return AnswerLineEnd(pm, ch);
+    /* Right after the line's last echo a device answers the line end with its newline, or
+     * begins a reply with a blank (Forth's " ok"); anything else shown there is a wrong echo
+     * of the line end. */
+    if (pm->verify && pm->turn == ECHO_STRICT && !pm->redrawn && pm->after_answer && !IsBlank(ch) &&
+        ch > ' ') {
+      pm->echoed = ch;
+      return ECHO_MISMATCH;
+    }
+    return ECHO_OWN;
+  }
+  if (pm->redrawn) {
+    if (ch == po->ch) {
+      AnswerOldest(pm);
+      return ECHO_ANSWER;
+    }
+    if (ch > ' ') {
+      pm->instead = ch;
+      pm->has_instead = TRUE;
+    }
+    return ECHO_OWN;
+  }
+  /* Within the line's echo a CR may begin a CR LF or a redraw, and a wrong blank may be where
+   * a line editor wraps: the next byte tells. */
+  if (may_hold && pm->turn == ECHO_STRICT && ch == '\r') {
+    pm->held = ch;
+    return ECHO_OWN;
+  }
+  if (may_hold && pm->turn == ECHO_STRICT && pm->verify && IsBlank(ch) && ch != po->ch) {
+    pm->held = ch;
     return ECHO_OWN;
   }
   /* A blank that ends ">>> " is the prompt's, not the echo of a line's first blank. */
@@ -195,7 +236,10 @@ ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
     }
     return ECHO_ANSWER;
   }
-  if (pm->verify) return ECHO_MISMATCH;
+  if (pm->verify) {
+    pm->echoed = ch;
+    return ECHO_MISMATCH;
+  }
   n = PendingLineEnd(pm);
   if (IsNewline(ch) && n < pm->count) {
     for (i = 0; i < n; i++) AnswerOldest(pm);
@@ -206,14 +250,68 @@ ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
   return ECHO_ANSWER;
 }
 
+/* A held byte and the byte after it. */
+static ULONG Decide(PECHO_MATCH pm, BYTE held, BYTE ch) {
+  ULONG kind;
+  if (held == '\r') {
+    if (ch != '\n') {
+      pm->redrawn = TRUE; /* back to the line's start, to draw it again */
+      return Classify(pm, ch, TRUE);
+    }
+    kind = Classify(pm, '\r', FALSE); /* a newline where a character was due */
+    if (pm->swallow == '\n') pm->swallow = 0;
+    return kind;
+  }
+  if (ch == '\r') {
+    pm->redrawn = TRUE; /* the line wraps: the character comes over the blank */
+    return ECHO_OWN;
+  }
+  pm->echoed = held;
+  return ECHO_MISMATCH;
+}
+
+ULONG EchoReceived(PECHO_MATCH pm, BYTE ch) {
+  ULONG code = CodesFeed(&pm->codes, ch);
+  BYTE held = pm->held;
+  ULONG kind;
+
+  if (code == CODE_SILENT) return ECHO_OWN;
+  if (code == CODE_EDIT) {
+    pm->held = 0;
+    pm->after_answer = FALSE;
+    if (pm->turn != ECHO_DEVICE_TURN) pm->redrawn = TRUE;
+    return ECHO_OWN;
+  }
+  pm->held = 0;
+  kind = held != 0 ? Decide(pm, held, ch) : Classify(pm, ch, TRUE);
+  pm->after_answer = kind == ECHO_ANSWER;
+  return kind;
+}
+
+ULONG EchoSilence(PECHO_MATCH pm) {
+  BYTE held = pm->held;
+  pm->held = 0;
+  if (held == 0 || !pm->verify) return ECHO_OWN;
+  pm->echoed = held;
+  return ECHO_MISMATCH;
+}
+
+BOOL EchoInstead(const ECHO_MATCH* pm, BYTE* ch) {
+  if (!pm->has_instead || pm->count == 0) return FALSE;
+  *ch = pm->instead;
+  return TRUE;
+}
+
 void EchoDeviceTurn(PECHO_MATCH pm) { StartDeviceTurn(pm); }
 
 void EchoAfterPrompt(PECHO_MATCH pm) {
+  ForgetLine(pm);
   pm->turn = ECHO_AFTER_PROMPT;
   StartTracking(pm, FALSE);
 }
 
 void EchoForget(PECHO_MATCH pm) {
+  ForgetLine(pm);
   pm->first = 0;
   pm->count = 0;
   pm->swallow = 0;

@@ -14,6 +14,7 @@
 
 #include <os2.h>
 
+#include "device_codes.h"
 #include "line_parm.h"
 
 #define PROMPT_MAX_ALTERNATIVES 8
@@ -74,8 +75,20 @@ typedef struct _ECHO_MATCH {
   ULONG tentative;
   ULONG tentative_turn; /* the turn before those echoes were taken */
   BOOL prompted;        /* the prompt came before the line end's answer (Forth's way) */
-  ULONG sent;           /* characters entered in all */
-  ULONG answered;       /* characters answered in all; never more than sent */
+  DEVICE_CODES codes;   /* the device's control sequences, which are never echo */
+  /* The device redraws the line being echoed (a line editor): its bytes are no longer
+   * compared, and a byte equal to the oldest unanswered character answers it. */
+  BOOL redrawn;
+  /* A CR, or with verify a blank that differs from the oldest, whose meaning the next byte
+   * tells: a CR LF is a newline, a CR before anything else a redraw, and a blank before a CR
+   * is where a line editor wraps the line (it then writes the character over it); 0: none. */
+  BYTE held;
+  BOOL after_answer; /* the last byte that showed anything answered a character of the line */
+  BYTE echoed;       /* with ECHO_MISMATCH: the byte the device sent instead */
+  BOOL has_instead;  /* while redrawn: the device showed a byte that answered nothing */
+  BYTE instead;      /* the last such byte */
+  ULONG sent;        /* characters entered in all */
+  ULONG answered;    /* characters answered in all; never more than sent */
 } ECHO_MATCH, *PECHO_MATCH;
 
 /* Whose the bytes before the next echo are. ECHO_DEVICE_TURN: the device's own up to the
@@ -98,8 +111,17 @@ void EchoStart(PECHO_MATCH pm, BOOL verify, PCSZ prompt);
 /* Enters a sent character; FALSE (and nothing entered) when ECHO_MAX_PENDING are unanswered. */
 BOOL EchoSent(PECHO_MATCH pm, BYTE ch, BOOL line_end, ULONG line, ULONG column);
 
-/* Classifies one received byte and answers what it answers. */
+/* Classifies one received byte and answers what it answers. With ECHO_MISMATCH, echoed holds
+ * the byte to name: it may be one received before (a held blank or CR). */
 ULONG EchoReceived(PECHO_MATCH pm, BYTE ch);
+
+/* The device has been quiet for a while: a held byte is what it is. ECHO_MISMATCH (with
+ * verify; echoed set) or ECHO_OWN. */
+ULONG EchoSilence(PECHO_MATCH pm);
+
+/* What the device showed instead of the oldest unanswered character while it redrew the line,
+ * for a wait that runs out; FALSE when nothing. */
+BOOL EchoInstead(const ECHO_MATCH* pm, BYTE* ch);
 
 /* What the device sends next, up to the echo of the next character, is its own: after a text
  * sent without echo matching (the text before the file). */

@@ -41,14 +41,14 @@ void LineParmDefaults(PLINE_PARM pp) {
   pp->char_pause = 0;
   pp->line_pause = 0;
   pp->line_end = LINE_END_CR;
-  pp->wait = WAIT_ECHO;
+  pp->wait = WAIT_ECHO | WAIT_PROMPT;
   pp->window = 1;
-  pp->time_limit = 1000;
+  pp->time_limit = 2000;
   pp->on_time_out = TIME_OUT_STOP;
   pp->verify = TRUE;
   pp->send_blanks = TRUE;
   pp->show_echo = TRUE;
-  strcpy(pp->prompt, ">>> ");
+  pp->prompt[0] = '\0'; /* learned from the device */
 }
 
 static ULONG Clamp(ULONG value, ULONG low, ULONG high) {
@@ -102,6 +102,9 @@ BOOL LineParmFromBytes(const void* data, ULONG cb, PLINE_PARM pp) {
     ULONG size = (i == 0 ? end - HEADER_CB : end - kFieldEnds[i - 1]);
     if (end > cb) memcpy((BYTE*)&stored + end - size, (const BYTE*)pp + end - size, size);
   }
+  /* Before version 3 an empty prompt was seen at once: no prompt was waited for. */
+  if (header[1] < 3 && cb >= offsetof(LINE_PARM, prompt) + PROMPT_LEN && stored.prompt[0] == '\0')
+    stored.wait &= ~(ULONG)WAIT_PROMPT;
   memcpy(pp, &stored, sizeof stored);
   LineParmCheck(pp);
   return TRUE;
@@ -185,7 +188,9 @@ void DescribeLineParm(const LINE_PARM* pp, PSZ text, ULONG cbText) {
              pp->verify ? " and verifies it" : "");
   else
     snprintf(echo, sizeof echo, "Does not wait for the echo.");
-  if (pp->wait & WAIT_PROMPT)
+  if ((pp->wait & WAIT_PROMPT) && pp->prompt[0] == '\0')
+    snprintf(prompt, sizeof prompt, "Waits for the prompt, learned from the device.");
+  else if (pp->wait & WAIT_PROMPT)
     snprintf(prompt, sizeof prompt, "Waits for the prompt '%s'.", pp->prompt);
   else
     snprintf(prompt, sizeof prompt, "Does not wait for a prompt.");

@@ -11,14 +11,16 @@
  * as that), choices that name nothing fall back to the default, and the texts are always
  * terminated. Version 2 appended char_pause_us, so a pause after each character can be a
  * fraction of a millisecond (a fast line into a device a little slower than it); a version 1
- * block reads as whole ms.
+ * block reads as whole ms. Version 3 gave the empty prompt a meaning: the prompts are learned
+ * from the device; a block of an older version with prompt waiting and an empty prompt, which
+ * waited for nothing, is read without prompt waiting, as it worked.
  */
 #ifndef LINE_PARM_H
 #define LINE_PARM_H
 
 #include <os2.h>
 
-#define LINE_PARM_VERSION 2
+#define LINE_PARM_VERSION 3
 
 #define PRF_APPNAME "Mirravane PIPs"
 #define PRF_KEYNAME "Line Upload"
@@ -58,7 +60,7 @@ typedef struct _LINE_PARM {
   BOOL verify;             /* with echo waiting: each echo must equal what was sent */
   BOOL send_blanks;        /* the leading blanks (spaces, tabs) of each line are sent */
   BOOL show_echo;          /* what the device sends is shown on the terminal */
-  CHAR prompt[PROMPT_LEN]; /* as typed, escapes undecoded */
+  CHAR prompt[PROMPT_LEN]; /* as typed, escapes undecoded; "": learned (version 3) */
   CHAR before[SEND_TEXT_LEN]; /* sent before the file, as typed */
   CHAR after[SEND_TEXT_LEN];  /* sent after it, as typed */
   ULONG char_pause_us;        /* version 2: and this many us more after each character, 0..999 */
@@ -70,8 +72,9 @@ static_assert(sizeof(LINE_PARM) == 212, "the stored settings block is 212 bytes 
  * up to three decimals ("0.25", "2", "1.5"). */
 #define PAUSE_TEXT_LEN 9 /* "9999.999" and the terminator */
 
-/* The defaults: echo waiting with one character unanswered, verify, a time limit of 1000 ms
- * that stops the upload, CR as line ending, no pauses, leading blanks sent, echo shown. */
+/* The defaults: echo waiting with one character unanswered, verify, prompt waiting with the
+ * prompt learned from the device (no prompt text), a time limit of 2000 ms that stops the
+ * upload, CR as line ending, no pauses, leading blanks sent, echo shown. */
 void LineParmDefaults(PLINE_PARM pp);
 
 /* Fills *pp from cb stored bytes by the rules above; FALSE when the defaults were taken

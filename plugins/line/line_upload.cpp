@@ -14,6 +14,7 @@
 
 #include "echo_match.h"
 #include "line_upload.h"
+#include "prompt_learn.h"
 #include "line_windows.h"
 #include "pipline.h"
 #include "text_escapes.h"
@@ -33,6 +34,9 @@
  * first prompt before line 1 goes out anyway: it is most likely at its prompt already, or it is
  * one that shows a prompt only after a line (Forth's "ok"). */
 #define SILENT_START_MS 1000
+/* With the prompt learned: the quiet after which what the device shows last is taken for its
+ * prompt (at most half the time limit). */
+#define QUIET_MS 300
 
 typedef struct _LINE_UPLOAD {
   PIP_SOCKET* pps;
@@ -43,12 +47,16 @@ typedef struct _LINE_UPLOAD {
   BOOL matching;  /* the echo matcher follows the line: to wait for it, or to hide it */
   ECHO_MATCH echo;
   PROMPT_WATCH prompt;
+  BOOL learning; /* prompt waiting with no prompt given: the device's are learned */
+  PROMPT_LEARN learn;
+  BOOL learned_now; /* the current wait ended on a quiet that taught (or showed) a prompt */
   BYTE line_end[2];
   ULONG cb_line_end;
   ULONG line;          /* the file's line being sent, 1-based; 0 before the first */
   ULONG lines;         /* lines in the file */
-  ULONG bytes;         /* file bytes done (read, sent or left out): the window's "File bytes" */
+  ULONG bytes;         /* file bytes done (sent or left out): the window's "File bytes" */
   ULONG total;         /* file bytes in all */
+  BOOL counted;        /* lines and total are known: the file could be read twice */
   ULONG wait_line;     /* the line whose end the barrier waits for; 0 before line 1 */
   BOOL after_before;   /* the barrier before line 1 waits for the answer to the text before */
   BOOL at_start;       /* the barrier before line 1 waits for the first prompt */
@@ -77,13 +85,19 @@ static void ShowWait(PLINE_UPLOAD pu, PCSZ text) {
   WinSetDlgItemText(pu->hwnd, TXT_WAIT, text);
 }
 
-static void ShowCounts(PLINE_UPLOAD pu) {
+static void ShowCount(PLINE_UPLOAD pu, ULONG id, ULONG done, ULONG all) {
   CHAR buf[48];
+  if (pu->counted)
+    snprintf(buf, sizeof buf, "%u of %u", (unsigned)done, (unsigned)all);
+  else
+    snprintf(buf, sizeof buf, "%u of unknown", (unsigned)done);
+  WinSetDlgItemText(pu->hwnd, id, buf);
+}
+
+static void ShowCounts(PLINE_UPLOAD pu) {
   if (pu->hwnd == NULLHANDLE) return;
-  snprintf(buf, sizeof buf, "%u of %u", (unsigned)pu->line, (unsigned)pu->lines);
-  WinSetDlgItemText(pu->hwnd, TXT_LINE, buf);
-  snprintf(buf, sizeof buf, "%u of %u", (unsigned)pu->bytes, (unsigned)pu->total);
-  WinSetDlgItemText(pu->hwnd, TXT_BYTES, buf);
+  ShowCount(pu, TXT_LINE, pu->line, pu->lines);
+  ShowCount(pu, TXT_BYTES, pu->bytes, pu->total);
 }
 
 static void Stop(PLINE_UPLOAD pu) { pu->stopped = TRUE; }
@@ -95,33 +109,33 @@ static ULONG NowMs(void) {
   return ms;
 }
 
+/* The device showed got where the oldest unanswered character was due: the upload stops. */
+static void Difference(PLINE_UPLOAD pu, BYTE got) {
+  const ECHO_ITEM* po = EchoOldest(&pu->echo);
+  CHAR sent_text[CHAR_TEXT_LEN], got_text[CHAR_TEXT_LEN];
+  if (po == NULL) return;
+  CharText(po->ch, sent_text);
+  CharText(got, got_text);
+  snprintf(pu->message, sizeof pu->message, "line %u, column %u: sent %s, the device echoed %s",
+           (unsigned)po->line, (unsigned)po->column, sent_text, got_text);
+  Stop(pu);
+}
+
 static void Take(PLINE_UPLOAD pu, BYTE ch) {
-  const ECHO_ITEM* po;
-  CHAR sent[CHAR_TEXT_LEN], got[CHAR_TEXT_LEN];
   ULONG kind = ECHO_OWN;
   BOOL echo;
 
   pu->received++;
-  if (pu->matching) {
-    po = EchoOldest(&pu->echo);
-    if (po != NULL) {
-      /* The item is read before it can be answered, for the message a difference needs. */
-      CharText(po->ch, sent);
-      CharText(ch, got);
-    }
-    kind = EchoReceived(&pu->echo, ch);
-  }
+  if (pu->learning) LearnFeed(&pu->learn, ch);
+  /* A difference answers nothing: the oldest is still the character it names. */
+  if (pu->matching) kind = EchoReceived(&pu->echo, ch);
   /* Without show echo only the echo of what was sent is hidden: anything else the device
    * says (a reply, an error, its prompt) is shown, once and in order. */
   echo = kind == ECHO_ANSWER || kind == ECHO_LINE_END || kind == ECHO_LINE_END_TAIL;
   if (pu->parm.show_echo || !echo) pu->pps->ioConPutChar((CHAR)ch);
-  if (pu->parm.wait & WAIT_ECHO) {
-    if (kind == ECHO_MISMATCH) {
-      snprintf(pu->message, sizeof pu->message, "line %u, column %u: sent %s, the device echoed %s",
-               (unsigned)po->line, (unsigned)po->column, sent, got);
-      Stop(pu);
-      return;
-    }
+  if ((pu->parm.wait & WAIT_ECHO) && kind == ECHO_MISMATCH) {
+    Difference(pu, pu->echo.echoed);
+    return;
   }
   /* The echo of the line's own characters is no part of what the prompt follows (when the
    * echo is only followed to hide it, the prompt sees every byte, as it always did). */
@@ -184,7 +198,9 @@ static BOOL Satisfied(PLINE_UPLOAD pu, ULONG until) {
   if (until == UNTIL_ROOM) return !echo || pu->echo.count < pu->parm.window;
   if (pu->gave_up) return TRUE;
   if (echo && pu->echo.count > 0) return FALSE;
-  return (pu->parm.wait & WAIT_PROMPT) == 0 || pu->prompt.seen;
+  if ((pu->parm.wait & WAIT_PROMPT) == 0) return TRUE;
+  if (pu->learning) return pu->learned_now || LearnSeen(&pu->learn);
+  return pu->prompt.seen;
 }
 
 /* What the window says the upload waits for. */
@@ -198,7 +214,9 @@ static void ShowWhatIsAwaited(PLINE_UPLOAD pu) {
       CharText(po->ch, ch);
       snprintf(text, sizeof text, "echo of %s", ch);
     }
-  } else
+  } else if (pu->learning)
+    snprintf(text, sizeof text, "the device's prompt");
+  else
     snprintf(text, sizeof text, "prompt '%s'", pu->parm.prompt);
   ShowWait(pu, text);
 }
@@ -209,7 +227,15 @@ static BOOL RanOut(PLINE_UPLOAD pu, BOOL loud) {
   const ECHO_ITEM* po = EchoOldest(&pu->echo);
   CHAR where[48], what[64], how[64], ch[CHAR_TEXT_LEN];
   unsigned limit = (unsigned)pu->parm.time_limit;
+  BYTE instead;
 
+  /* A line editor that redrew the line showed something else where the character was due:
+   * that is the difference, not a missing echo. */
+  if ((pu->parm.wait & WAIT_ECHO) && pu->echo.verify && po != NULL && !po->line_end &&
+      EchoInstead(&pu->echo, &instead)) {
+    Difference(pu, instead);
+    return FALSE;
+  }
   if ((pu->parm.wait & WAIT_ECHO) && po != NULL) {
     if (po->line_end) {
       snprintf(where, sizeof where, "line %u", (unsigned)po->line);
@@ -227,7 +253,9 @@ static BOOL RanOut(PLINE_UPLOAD pu, BOOL loud) {
     else
       snprintf(where, sizeof where, "before line 1");
     /* A long prompt is cut, so the reason fits one line of the message box (76 columns). */
-    if (strlen(pu->parm.prompt) > PROMPT_SHOWN)
+    if (pu->learning)
+      snprintf(what, sizeof what, "no prompt");
+    else if (strlen(pu->parm.prompt) > PROMPT_SHOWN)
       snprintf(what, sizeof what, "no prompt '%.*s...'", PROMPT_SHOWN - 3, pu->parm.prompt);
     else
       snprintf(what, sizeof what, "no prompt '%s'", pu->parm.prompt);
@@ -258,7 +286,10 @@ static BOOL WaitUntil(PLINE_UPLOAD pu, ULONG until) {
   ULONG start = NowMs(), held = 0, paused_at;
   ULONG longest = pu->parm.time_limit * LOUD_FACTOR;
 
+  ULONG quiet = pu->parm.time_limit / 2 < QUIET_MS ? pu->parm.time_limit / 2 : QUIET_MS;
+
   pu->gave_up = FALSE;
+  pu->learned_now = FALSE;
   while (!Satisfied(pu, until)) {
     if (!Going(pu)) return FALSE;
     if (pu->paused) {
@@ -279,10 +310,19 @@ static BOOL WaitUntil(PLINE_UPLOAD pu, ULONG until) {
     }
     slice = pu->parm.time_limit - silent;
     if (slice > SLICE_MS) slice = SLICE_MS;
-    if (Slice(pu, slice))
+    if (Slice(pu, slice)) {
       silent = 0;
-    else
-      silent += slice;
+      continue;
+    }
+    silent += slice;
+    /* A byte held to see what follows it is what it is once the device is quiet. */
+    if (pu->matching && (pu->parm.wait & WAIT_ECHO) && EchoSilence(&pu->echo) == ECHO_MISMATCH) {
+      Difference(pu, pu->echo.echoed);
+      return FALSE;
+    }
+    if (until == UNTIL_BARRIER && pu->learning && silent >= quiet &&
+        (!(pu->parm.wait & WAIT_ECHO) || pu->echo.count == 0))
+      pu->learned_now = LearnQuiet(&pu->learn, TRUE);
   }
   return Going(pu);
 }
@@ -314,6 +354,7 @@ static BOOL Barrier(PLINE_UPLOAD pu, ULONG line) {
   if (pu->matching && !(pu->parm.wait & WAIT_ECHO)) EchoForget(&pu->echo);
   if ((pu->parm.wait & WAIT_PROMPT) && !pu->gave_up) EchoAfterPrompt(&pu->echo);
   PromptDisarm(&pu->prompt);
+  pu->learned_now = FALSE;
   return TRUE;
 }
 
@@ -361,14 +402,20 @@ static BOOL SendChar(PLINE_UPLOAD pu, BYTE ch, ULONG column, BOOL first) {
 }
 
 /* The line end, then the barrier, then the line's pause. */
-static BOOL EndLine(PLINE_UPLOAD pu, ULONG column) {
+/* lf: the file's LF, counted once the line end is out (a last line without one has none). */
+static BOOL EndLine(PLINE_UPLOAD pu, ULONG column, BOOL lf) {
   ULONG i;
   if (!WaitUntil(pu, UNTIL_ROOM)) return FALSE;
   if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
+  if (pu->learning) LearnArm(&pu->learn);
   for (i = 0; i < pu->cb_line_end; i++) {
     if (!Put(pu, pu->line_end[i])) return FALSE;
     if (i == 0 && pu->matching) EchoSent(&pu->echo, pu->line_end[0], TRUE, pu->line, column);
     if (!AfterPut(pu)) return FALSE;
+  }
+  if (lf) {
+    pu->bytes++;
+    ShowCounts(pu);
   }
   if (!Barrier(pu, pu->line)) return FALSE;
   return Pause(pu, pu->parm.line_pause);
@@ -386,10 +433,14 @@ static BOOL EndLine(PLINE_UPLOAD pu, ULONG column) {
 static BOOL Settle(PLINE_UPLOAD pu) {
   ULONG n = 0, quiet = 0;
   ULONG start = NowMs(), held = 0, paused_at;
+  /* A device learned from that has shown nothing yet may still be starting (a program on a
+   * busy machine): it is given the time limit to show its first words. */
+  ULONG silent_start =
+      pu->learning && pu->parm.time_limit > SETTLE_MS ? pu->parm.time_limit : SETTLE_MS;
   if (!pu->reading) return Going(pu);
   if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
-  while (quiet < SETTLE_MS && n < DRAIN_MAX && NowMs() - start - held < SETTLE_MAX_MS &&
-         Going(pu)) {
+  while (quiet < (n == 0 ? silent_start : SETTLE_MS) && n < DRAIN_MAX &&
+         NowMs() - start - held < SETTLE_MAX_MS + silent_start && Going(pu)) {
     if (pu->paused) {
       paused_at = NowMs();
       if (!Hold(pu)) return FALSE;
@@ -404,6 +455,14 @@ static BOOL Settle(PLINE_UPLOAD pu) {
       quiet += SLICE_MS;
   }
   if (!Going(pu)) return FALSE;
+  if (pu->learning) {
+    /* What it showed last before falling quiet is its prompt, and it waits for input: so it
+     * does when it showed nothing at all (its prompt came before the upload began). One that
+     * never fell quiet teaches nothing, and its bytes before line 1's echo are its own. */
+    if (n == 0 || (quiet >= SETTLE_MS && LearnQuiet(&pu->learn, FALSE))) EchoAfterPrompt(&pu->echo);
+    PromptDisarm(&pu->prompt);
+    return TRUE;
+  }
   if (!(pu->parm.wait & WAIT_PROMPT) || pu->prompt.seen || (n == 0 && pu->parm.before[0])) {
     if ((pu->parm.wait & WAIT_PROMPT) && pu->prompt.seen) EchoAfterPrompt(&pu->echo);
     PromptDisarm(&pu->prompt);
@@ -419,6 +478,7 @@ static BOOL Settle(PLINE_UPLOAD pu) {
 static BOOL SendBefore(PLINE_UPLOAD pu) {
   if (pu->parm.before[0] == '\0') return TRUE;
   if (pu->parm.wait & WAIT_PROMPT) PromptArm(&pu->prompt);
+  if (pu->learning) LearnArm(&pu->learn);
   if (!SendText(pu, pu->parm.before)) return FALSE;
   EchoDeviceTurn(&pu->echo);
   pu->after_before = TRUE;
@@ -430,58 +490,75 @@ static BOOL SendBefore(PLINE_UPLOAD pu) {
 static BOOL IsBlank(LONG c) { return c == ' ' || c == '\t'; }
 
 /* The file's lines, each with its line end; a last line without LF gets one too. */
+/* The file's lines, each with its line end; a last line without LF gets one too. A line is
+ * counted when its first byte is read, a byte once it is sent or left out. */
 static BOOL SendLines(PLINE_UPLOAD pu, FILE* f) {
   ULONG column = 0; /* bytes of the current line read so far */
-  BOOL sent_any = FALSE;
+  BOOL sent_any = FALSE, in_line = FALSE;
   LONG c;
 
-  pu->line = pu->lines > 0 ? 1 : 0;
   for (;;) {
     c = pu->pps->fgetc(f);
     if (c < 0 || c > 255) break;
-    pu->bytes++;
-    ShowCounts(pu);
-    if (c == '\n') {
-      if (!EndLine(pu, column + 1)) return FALSE;
+    if (!in_line) {
+      in_line = TRUE;
       pu->line++;
-      if (pu->line > pu->lines) pu->line = pu->lines; /* the file grew since it was counted */
+      if (pu->counted && pu->lines < pu->line) pu->lines = pu->line; /* it grew since */
+      ShowCounts(pu);
+    }
+    if (c == '\n') {
+      if (!EndLine(pu, column + 1, TRUE)) return FALSE;
       column = 0;
       sent_any = FALSE;
-      ShowCounts(pu);
+      in_line = FALSE;
       continue;
     }
     column++;
-    if (!sent_any && !pu->parm.send_blanks && IsBlank(c)) continue;
-    if (!SendChar(pu, (BYTE)c, column, !sent_any)) return FALSE;
-    sent_any = TRUE;
+    if (sent_any || pu->parm.send_blanks || !IsBlank(c)) {
+      if (!SendChar(pu, (BYTE)c, column, !sent_any)) return FALSE;
+      sent_any = TRUE;
+    }
+    pu->bytes++;
+    ShowCounts(pu);
   }
   if (ferror(f)) {
     snprintf(pu->message, sizeof pu->message, "line %u: the file could not be read further",
-             (unsigned)pu->line);
+             (unsigned)(pu->line + (in_line ? 0 : 1)));
     Stop(pu);
     return FALSE;
   }
-  if (column > 0 && !EndLine(pu, column + 1)) return FALSE;
+  if (in_line && !EndLine(pu, column + 1, FALSE)) return FALSE;
   return TRUE;
 }
 
-/* The first reading: lines and bytes for the window. FALSE when the file does not open or
- * the person cancelled meanwhile. */
-static BOOL CountFile(PLINE_UPLOAD pu, PCSZ path) {
-  FILE* f = pu->pps->fopen(path, "r", 0);
+/* Lines and bytes for the window, read from the stream that is then sent, where it can go
+ * back to its start: a file. A pipe, a FIFO or a terminal is read once, as it is sent, and
+ * its total is unknown. FALSE when the person cancelled meanwhile or the stream could not go
+ * back after all (nothing would be sent from where it ought to be). */
+static BOOL CountFile(PLINE_UPLOAD pu, FILE* f) {
   LONG c, last = '\n';
-  if (f == NULL) return FALSE;
+  if (pu->pps->fseek == NULL || pu->pps->ftell == NULL || pu->pps->ftell(f) != 0 ||
+      pu->pps->fseek(f, 0, SEEK_SET) != 0) {
+    ShowCounts(pu);
+    return Going(pu);
+  }
   while ((c = pu->pps->fgetc(f)) >= 0 && c <= 255) {
     pu->total++;
     if (c == '\n') pu->lines++;
     last = c;
     if ((pu->total & 0xFFF) == 0) {
       pu->pps->CoreLoop();
-      if (!Going(pu)) break;
+      if (!Going(pu)) return FALSE;
     }
   }
   if (last != '\n') pu->lines++;
-  pu->pps->fclose(f);
+  if (pu->pps->fseek(f, 0, SEEK_SET) != 0) {
+    snprintf(pu->message, sizeof pu->message, "the file could not be read from its start again");
+    Stop(pu);
+    return FALSE;
+  }
+  clearerr(f);
+  pu->counted = TRUE;
   ShowCounts(pu);
   return Going(pu);
 }
@@ -493,6 +570,8 @@ static void Begin(PLINE_UPLOAD pu, PIP_SOCKET* pps, const LINE_PARM* pp) {
   LineParmCheck(&pu->parm);
   pu->reading = pu->parm.show_echo || pu->parm.wait != 0;
   pu->matching = pu->reading && ((pu->parm.wait & WAIT_ECHO) || !pu->parm.show_echo);
+  pu->learning = (pu->parm.wait & WAIT_PROMPT) && pu->parm.prompt[0] == '\0';
+  LearnStart(&pu->learn);
   EchoStart(&pu->echo, pu->parm.verify && (pu->parm.wait & WAIT_ECHO), pu->parm.prompt);
   PromptStart(&pu->prompt, pu->parm.prompt);
   switch (pu->parm.line_end) {
@@ -522,12 +601,12 @@ LONG RunUpload(PIP_SOCKET* pps, PIP_PLUG* ppp, const LINE_PARM* pp, PCSZ path) {
   /* Without its window the upload could be neither watched nor cancelled: it does not start. */
   if (u.hwnd == NULLHANDLE) return 1;
 
-  if (!CountFile(&u, path)) {
-    rc = u.cancelled ? 0 : 1;
-  } else if ((f = pps->fopen(path, "r", 0)) == NULL) {
+  /* The file is opened once: a pipe or a FIFO cannot be opened again for what it held. */
+  if ((f = pps->fopen(path, "r", 0)) == NULL) {
     rc = 1;
   } else {
-    if (Settle(&u) && SendBefore(&u) && SendLines(&u, f)) SendText(&u, u.parm.after);
+    if (CountFile(&u, f) && Settle(&u) && SendBefore(&u) && SendLines(&u, f))
+      SendText(&u, u.parm.after);
     pps->fclose(f);
     if (u.stopped) rc = 1;
   }

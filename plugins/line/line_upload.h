@@ -1,8 +1,9 @@
 /*
  * line_upload.h - one line upload from its first byte to its last: pipSend's engine.
  *
- * The file is read twice through the host's stream services: once to count its lines and
- * bytes for the transfer window, once to send it. Every wait reads the device through the
+ * The file is opened once through the host's stream services; where the stream can go back
+ * to its start (a file) it is read to its end first, for the window's lines and bytes, and
+ * then sent; a pipe or a FIFO is read only as it is sent. Every wait reads the device through the
  * host's ioSerTimedGetChar in slices of at most 100 ms and looks at the transfer window
  * between them, so Cancel and Pause are seen within 200 ms however long the wait; a pause is
  * slept in the same slices. The time limit of a wait counts only silent slices: any byte from

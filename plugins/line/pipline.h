@@ -15,38 +15,56 @@
  * by their echo; with verify each echo must equal what was sent, and a difference stops the
  * upload with "line N, column M: sent 'x', the device echoed 'y'". Prompt waiting: after a
  * line end the next line goes out only once what the device sent since ends with the prompt,
- * or one of several separated by '|' (">>> |... " for Python's two). Each wait has a time
- * limit counted from the device's last byte, so a device busy printing is never hurried, and
- * lasts ten times its limit at most, so one that never stops talking cannot hold it; when it
- * runs out the upload goes on or stops ("after line 7: no prompt '>>> ' within 2000 ms"), as
- * set. Before the first byte it reads what the device is still printing until it has been
- * quiet for 300 ms (3 s at most); with prompt waiting line 1 waits for the first prompt, and
- * a device silent throughout gets line 1 after a second, as one sitting at its prompt. A text can
- * be sent before the file and one after it (escapes \r \n \t \\ and \xHH, e.g. \x05 and \x04 around
- * a MicroPython paste); the text before has a line's barrier of its own, and after a stop or Cancel
- * nothing more is sent, the text after included. The transfer window shows the file, the line and
- * byte counts and what the upload waits for, with Pause/Resume and Cancel, both seen within 200 ms.
- * What the device sends is shown on the terminal, once and in order; without show echo the echo of
- * what was sent is left out, but the device's replies, errors and prompts are still shown. What the
- * plug-in does not read stays with the host.
+ * or one of several separated by '|' (">>> |... " for Python's two). With no prompt given the
+ * prompts are learned: what the device shows after its last newline when it falls quiet
+ * (300 ms) at the start (">>> ", "=> ", "bash-5.2$ ", nothing under Gforth's banner) and after
+ * a line whose answer ends in something new (Python's "... ", bash's "> "); a learned prompt
+ * ends later waits as soon as it shows. A quiet device that has shown a prompt of some text and
+ * then only a newline is busy, not waiting. Each wait has a time limit counted from the
+ * device's last byte, so a device busy printing is never hurried, and lasts ten times its limit
+ * at most, so one that never stops talking cannot hold it; when it runs out the upload goes on
+ * or stops ("after line 7: no prompt '>>> ' within 2000 ms"), as set. Before the first byte it
+ * reads what the device is still printing until it has been quiet for 300 ms (3 s at most);
+ * with a given prompt line 1 waits for the first prompt, and a device silent throughout gets
+ * line 1 after a second, as one sitting at its prompt; with the prompt learned a silent device
+ * is given the time limit to show its first words. The defaults (a fresh profile): echo waiting
+ * with one character unanswered, verify, prompt waiting with the prompt learned, a limit of
+ * 2000 ms that stops, CR as the line end. A text can be sent before the file and one after it
+ * (escapes \r \n \t \\ and \xHH, e.g. \x05 and \x04 around a MicroPython paste); the text
+ * before has a line's barrier of its own, and after a stop or Cancel nothing more is sent, the
+ * text after included. The file is opened once: counted for the window only where its stream
+ * can go back to its start, so a pipe or a FIFO is read once, as it is sent, with its total
+ * unknown ("12 of unknown"). The transfer window shows the file, the line being sent and the
+ * file bytes sent so far, and what the upload waits for, with Pause/Resume and Cancel, both seen
+ * within 200 ms. What the device sends is shown on the terminal, once and in order; without
+ * show echo the echo of what was sent is left out, but the device's replies, errors and prompts
+ * are still shown. What the plug-in does not read stays with the host.
  *
  * How echoes are matched. Within a line every received byte answers the oldest unanswered
  * character. A line end is answered by the first CR or LF; the other half of a CR LF right
  * behind it is swallowed, and other bytes that come while a line end waits are the device's
- * reply (Forth's " ok", an error). A line end is a barrier: the next line starts only after
- * its answer and, with prompt waiting, the prompt. After the answer the device has its turn:
- * its bytes up to the first one equal to the next line's first character are its own (line
- * ends, output, its prompt) and are not compared, and a byte that ends the prompt text (of two
- * bytes or more) is never taken for an echo, so the blank that ends ">>> " is not the echo of
- * an indented line's first blank. Once a waited-for prompt has come the device waits for input:
- * only its newlines and the indentation it adds are its own, anything else is echo, so a wrong
- * first character is a difference too. Without verify a wrong byte counts as the echo, and a
- * newline where a character was due answers the line up to its line end, so a device that
- * dropped characters is caught up with at the line's end. A wait that ran out and went on
- * forgets what was unanswered and gives the device its turn, so a late echo is not compared
- * with the wrong character. The beginning of a known prompt is never kept as an echo: when
- * the device's bytes go on as the prompt ("Router# " before a line "enable"), the echoes taken
- * in it are given back, so the prompt field matters even without prompt waiting.
+ * reply (Forth's " ok", an error) - but a byte right after the line's echo that is neither a
+ * newline nor a blank is a wrong echo of the line end. A line end is a barrier: the next line
+ * starts only after its answer and, with prompt waiting, the prompt. After the answer the
+ * device has its turn: its bytes up to the first one equal to the next line's first character
+ * are its own (line ends, output, its prompt) and are not compared, and a byte that ends the
+ * prompt text (of two bytes or more) is never taken for an echo, so the blank that ends ">>> "
+ * is not the echo of an indented line's first blank. Once a waited-for prompt has come the
+ * device waits for input: only its newlines and the indentation it adds are its own, anything
+ * else is echo, so a wrong first character is a difference at once ('P' for 'p'). A line
+ * editor's work is never a difference: control sequences (ESC [ ... , ESC ] ... BEL, bracketed
+ * paste's ESC [ ? 2004 h, colours) are no echo; a backspace, a cursor move or a CR within the
+ * line means the device redraws the line, and from then on in that line a byte equal to the
+ * oldest character answers it and the others are the redraw's (Gforth draws the whole line
+ * again after each key); a blank and a CR is readline wrapping the line at the screen's edge.
+ * A redrawn line that never shows a character is a difference once the wait runs out, named by
+ * what it showed instead. Without verify a wrong byte counts as the echo, and a newline where a
+ * character was due answers the line up to its line end, so a device that dropped characters is
+ * caught up with at the line's end. A wait that ran out and went on forgets what was unanswered
+ * and gives the device its turn, so a late echo is not compared with the wrong character. The
+ * beginning of a known prompt is never kept as an echo: when the device's bytes go on as the
+ * prompt ("Router# " before a line "enable"), the echoes taken in it are given back, so the
+ * prompt field matters even without prompt waiting.
  *
  * This header holds #defines only: the resource script includes it too.
  */

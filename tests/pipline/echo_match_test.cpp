@@ -16,6 +16,7 @@ namespace {
 //              O the device's own, M mismatch, T the other half of a line end's CR LF
 //   "p"        the device's prompt came (EchoAfterPrompt), "t" its turn (EchoDeviceTurn),
 //   "f"        a wait ran out and the upload went on (EchoForget)
+//   "q=KIND"   the device fell quiet (EchoSilence), which says KIND
 struct Exchange {
   const char* name;
   BOOL verify;
@@ -62,6 +63,8 @@ void RunExchange(const Exchange& x) {
       EchoDeviceTurn(&m);
     } else if (step == "f") {
       EchoForget(&m);
+    } else if (step.rfind("q=", 0) == 0) {
+      EXPECT_EQ(std::string(1, KindLetter(EchoSilence(&m))), step.substr(2));
     }
     EXPECT_LE(m.answered, m.sent);
   }
@@ -91,13 +94,18 @@ TEST(EchoMatch, Exchanges) {
        0},
       {"nothing unanswered: nothing is compared", TRUE, {"s:a", "r:aZZ=AOO"}, 0},
       {"verify: a difference answers nothing", TRUE, {"s:ab", "r:aX=AM", "r:b=A"}, 0},
-      {"verify: a newline for a character is a difference", TRUE, {"s:ab", "e", "r:a\r=AM"}, 2},
+      // A CR is held until the next byte tells a newline from a redraw, or the device is quiet.
+      {"verify: a newline for a character is a difference",
+       TRUE,
+       {"s:ab", "e", "r:a\r=AO", "q=M"},
+       2},
+      {"verify: a CR LF for a character is a difference at once", TRUE, {"s:ab", "r:a\r\n=AOM"}, 1},
       {"no verify: a wrong byte is an echo", FALSE, {"s:ab", "r:aX=AA"}, 0},
       {"no verify: a newline catches up with the line end",
        FALSE,
-       {"s:abc", "e", "r:a\r\n=ALT", "s:d", "r:d=A"},
+       {"s:abc", "e", "r:a\r\n=AOL", "s:d", "r:d=A"},
        0},
-      {"no verify: a newline with no line end sent", FALSE, {"s:abc", "r:a\r=AA"}, 1},
+      {"no verify: a lone CR, then quiet, answers nothing", FALSE, {"s:abc", "r:a\r=AO", "q=O"}, 2},
       {"several unanswered, answered in order", TRUE, {"s:abcd", "r:ab=AA", "r:cd=AA"}, 0},
       {"after the prompt: newlines and indentation are the device's",
        TRUE,
@@ -116,8 +124,8 @@ TEST(EchoMatch, Exchanges) {
        ">>> |... "},
       {"without the prompt known, its blank is taken for the echo",
        TRUE,
-       {"s:a", "r:a=A", "e", "r:\r=L", "s: x", "r:\n>>>  x=TOOOAMA"},
-       0},
+       {"s:a", "r:a=A", "e", "r:\r=L", "s: x", "r:\n>>>  x=TOOOAOM"},
+       1},
       {"a one-byte prompt cannot be told from an echo",
        TRUE,
        {"s:a", "r:a=A", "e", "r:\r=L", "s:x", "r:\nxx=TAO"},
@@ -141,6 +149,51 @@ TEST(EchoMatch, Exchanges) {
        "ab"},
   };
   for (const Exchange& x : rows) RunExchange(x);
+}
+
+// What recorded line editors and devices send back for a typed line: redraws are never taken
+// for a difference, a wrong echo is one at once.
+TEST(EchoMatch, LineEditorsAndWrongEchoes) {
+  const Exchange rows[] = {
+      // Gforth draws the line anew after each key: backspaces to its start, then the line.
+      {"Gforth's backspace redraw",
+       TRUE,
+       {"p", "s::", "r::\b:\b=AOOO", "s: ", "r:: \b\b: \b\b=OAOOOOOO", "e",
+        "r:\b\b:  ok\r\n=OOOOOOOLT"},
+       0},
+      // readline wraps a line at the screen's edge with a blank and a CR, then writes the
+      // character over the blank.
+      {"readline's wrap", TRUE, {"p", "s:abc", "r:ab \rc=AAOOA"}, 0},
+      {"bash's bracketed paste toggles",
+       TRUE,
+       {"s:ls", "r:\x1b[?2004hbash$ ls=OOOOOOOOOOOOOOAA", "e", "r:\r\n\x1b[?2004l\r=LTOOOOOOOOO"},
+       0},
+      {"a cursor move is a redraw", TRUE, {"s:ab", "r:a\x1b[Db\x1b[Cb=AOOOAOOOO"}, 0},
+      {"a colour and a title show nothing",
+       TRUE,
+       {"p", "s:x", "r:\x1b[1;32m\x1b]0;title\x07x=OOOOOOOOOOOOOOOOOA"},
+       0},
+      {"an upper-casing device after its prompt", TRUE, {"p", "s:p", "r:P=M"}, 1},
+      {"a wrong echo of the line end right after the line",
+       TRUE,
+       {"s:ab", "r:ab=AA", "e", "r:X=M"},
+       1},
+      {"a redrawn line that shows another character answers nothing",
+       TRUE,
+       {"p", "s:ab", "r:a\b=AO", "r:aX=OO"},
+       1},
+      {"a wrong blank without a CR after it", TRUE, {"p", "s:ab", "r:a x=AOM"}, 1},
+  };
+  for (const Exchange& x : rows) RunExchange(x);
+  ECHO_MATCH m;
+  EchoStart(&m, TRUE, "");
+  EchoAfterPrompt(&m);
+  ASSERT_TRUE(EchoSent(&m, 'a', FALSE, 1, 1));
+  ASSERT_TRUE(EchoSent(&m, 'b', FALSE, 1, 2));
+  for (char c : std::string("a\baX")) EchoReceived(&m, static_cast<BYTE>(c));
+  BYTE instead = 0;
+  ASSERT_TRUE(EchoInstead(&m, &instead)) << "what the redraw showed instead, for the reason";
+  EXPECT_EQ(instead, 'X');
 }
 
 TEST(EchoMatch, PositionsAndCapacity) {

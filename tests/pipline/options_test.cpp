@@ -32,9 +32,10 @@ TEST_F(Options, WhatIsTypedIsStoredOnOkAndComesBack) {
   driver_->ExpectCheck(CHK_WAIT_ECHO, 1);
   driver_->ExpectText(ENT_WINDOW, "1");
   driver_->ExpectCheck(CHK_VERIFY, 1);
-  driver_->ExpectCheck(CHK_WAIT_PROMPT, 0);
-  driver_->ExpectText(ENT_PROMPT, ">>> ");
-  driver_->ExpectText(ENT_TIME_LIMIT, "1000");
+  // Prompt waiting with no prompt given: the device's prompts are learned.
+  driver_->ExpectCheck(CHK_WAIT_PROMPT, 1);
+  driver_->ExpectText(ENT_PROMPT, "");
+  driver_->ExpectText(ENT_TIME_LIMIT, "2000");
   driver_->ExpectCheck(RAD_STOP, 1);
   driver_->ExpectCheck(CHK_SEND_BLANKS, 1);
   driver_->ExpectCheck(CHK_SHOW_ECHO, 1);
@@ -68,7 +69,7 @@ TEST_F(Options, WhatIsTypedIsStoredOnOkAndComesBack) {
   expected.char_pause = 5;
   expected.line_pause = 120;
   expected.line_end = LINE_END_CRLF;
-  expected.wait = WAIT_ECHO | WAIT_PROMPT;
+  expected.wait = WAIT_ECHO;
   expected.window = 4;
   expected.verify = FALSE;
   std::strcpy(expected.prompt, "=== ");
@@ -281,7 +282,7 @@ TEST_F(Options, StoredBlocksFromOlderOrDamagedProfiles) {
     return b;
   };
   LINE_PARM older = chosen;
-  std::strcpy(older.prompt, defaults.prompt);  // it had no texts yet
+  std::memcpy(older.prompt, defaults.prompt, sizeof older.prompt);  // it had no texts yet
   std::vector<BYTE> longer = image(chosen, sizeof chosen);
   longer.resize(sizeof chosen + 16, 0xEE);
   std::vector<BYTE> garbage(sizeof(LINE_PARM));

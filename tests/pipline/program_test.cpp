@@ -89,10 +89,12 @@ TEST_F(LineProgram, EveryWaitModeTypesTheScriptIntoTheSlowDeviceWhole) {
     std::vector<std::string> settings;
   };
   const Row rows[] = {
+      // Without prompt waiting the prompt is still named, so that its blank is not taken for
+      // the echo of an indented line's first one.
       {"echo, one character unanswered",
-       {"Wait for echo=on", "Unanswered characters=1", "Wait for prompt=off"}},
+       {"Wait for echo=on", "Unanswered characters=1", "Wait for prompt=off", "Prompt=>>> "}},
       {"echo, eight unanswered",
-       {"Wait for echo=on", "Unanswered characters=8", "Wait for prompt=off"}},
+       {"Wait for echo=on", "Unanswered characters=8", "Wait for prompt=off", "Prompt=>>> "}},
       {"prompt, 0.3 ms after each character",
        {"Wait for echo=off", "Wait for prompt=on", "Prompt=>>> ",
         "Pause after each character=0.3"}},

@@ -59,6 +59,13 @@ TEST(SettingsBlock, WhatIsReadFromStoredBytes) {
   LINE_PARM first = chosen;
   first.char_pause_us = 0;
 
+  // Before version 3 an empty prompt with prompt waiting was seen at once: it waited for
+  // nothing, and is read so; from version 3 on it is the prompt learned from the device.
+  LINE_PARM learned = chosen;
+  std::memset(learned.prompt, 0, sizeof learned.prompt);
+  LINE_PARM unlearned = learned;
+  unlearned.wait = WAIT_ECHO;
+
   struct Row {
     const char* name;
     std::vector<BYTE> bytes;
@@ -78,6 +85,9 @@ TEST(SettingsBlock, WhatIsReadFromStoredBytes) {
   const Row rows[] = {
       {"this version's block", Bytes(chosen, kAll), true, chosen},
       {"version 1's whole block", header(Bytes(chosen, kFirst), kFirst, 1), true, first},
+      {"version 2, an empty prompt waited for", header(Bytes(learned, kAll), kAll, 2), true,
+       unlearned},
+      {"version 3, the prompt learned", header(Bytes(learned, kAll), kAll, 3), true, learned},
       {"older: up to the texts", header(Bytes(chosen, kPrompt), kPrompt, 1), true, older},
       {"a field cut in half", header(Bytes(chosen, kCut), kCut, 1), true, cut},
       {"the header alone", header(Bytes(chosen, 8), 8, 1), true, defaults},

@@ -51,18 +51,28 @@ void SimDevice::Advance(std::int64_t now) {
       newline = false;
     } else if (setup_.echo && setup_.unechoed.count(index) == 0) {
       auto changed = setup_.change.find(index);
-      if (newline)
+      char shown = changed != setup_.change.end() ? changed->second : static_cast<char>(byte);
+      if (setup_.upper && shown >= 'a' && shown <= 'z') shown = static_cast<char>(shown - 32);
+      if (newline) {
         Emit(done, setup_.newline_echo);
-      else
-        Emit(done, std::string(1, changed != setup_.change.end() ? changed->second
-                                                                 : static_cast<char>(byte)));
+      } else if (setup_.redraw) {
+        Emit(done, std::string(line_.size(), '\b') + line_ + shown);
+      } else {
+        if (setup_.wrap_at != 0 && line_.size() == setup_.wrap_at) Emit(done, " \r");
+        Emit(done, std::string(1, shown));
+      }
     }
+    if (!newline) line_ += static_cast<char>(byte);
     busy_until_ = done;
     if (newline) {
       busy_until_ += setup_.line_ms;
       Emit(busy_until_, setup_.reply, setup_.reply_gap_ms);
       busy_until_ += static_cast<std::int64_t>(setup_.reply.size()) * setup_.reply_gap_ms;
-      Emit(busy_until_, setup_.prompt);
+      bool go_on = !setup_.continuation.empty() &&
+                   ((!line_.empty() && line_.back() == ':') || (in_block_ && !line_.empty()));
+      in_block_ = go_on;
+      Emit(busy_until_, go_on ? setup_.continuation : setup_.prompt);
+      line_.clear();
     }
   }
 }

@@ -36,6 +36,12 @@ struct DeviceSetup {
   std::size_t buffer = 0;               // input buffer in bytes; 0: it never loses one
   std::map<std::size_t, char> change;   // the n-th byte taken (0-based) is echoed as this
   std::set<std::size_t> unechoed;       // the n-th byte taken is not echoed
+  // Line editors and their kin, as recorded from real programs:
+  bool upper = false;        // letters echoed in upper case
+  bool redraw = false;       // each key redraws the line: backspaces to its start, the line
+  std::size_t wrap_at = 0;   // a line wraps before this column: a blank and a CR, then the byte
+  std::string continuation;  // after a line that opens a block (ends in ':') or goes on in one;
+                             // an empty line ends the block and gets the prompt again
 };
 
 class SimDevice {
@@ -72,6 +78,8 @@ class SimDevice {
   std::size_t read_by_host_ = 0;
   std::int64_t next_chatter_ = 0;
   std::size_t chatter_pos_ = 0;
+  std::string line_;  // the line taken so far
+  bool in_block_ = false;
 };
 
 }  // namespace piplinetest

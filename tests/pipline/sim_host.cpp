@@ -43,9 +43,22 @@ void APIENTRY HostInfoMsg(PSZ text) { Host().rec_.infos.push_back(text); }
 FILE* APIENTRY HostFopen(PCSZ name, PCSZ mode, LONG) {
   char linux_name[PATH_MAX];
   if (Os2PathToLinux(name, linux_name, sizeof linux_name) != NO_ERROR) return nullptr;
+  ++Host().rec_.opens;
   return std::fopen(linux_name, mode);
 }
-LONG APIENTRY HostFgetc(FILE* f) { return std::fgetc(f); }
+LONG APIENTRY HostFgetc(FILE* f) {
+  ++Host().rec_.file_reads;
+  return std::fgetc(f);
+}
+// A stream that cannot go back (a pipe's) fails both, as the C library's do on a pipe.
+LONG APIENTRY HostFseek(FILE* f, LONG offset, LONG origin) {
+  if (!Host().seekable_) return -1;
+  return std::fseek(f, offset, origin);
+}
+LONG APIENTRY HostFtell(FILE* f) {
+  if (!Host().seekable_) return -1;
+  return static_cast<LONG>(std::ftell(f));
+}
 LONG APIENTRY HostFclose(FILE* f) { return std::fclose(f); }
 ULONG HostClock(void*) { return static_cast<ULONG>(Host().rec_.now); }
 void HostSleep(ULONG ms, void*) {
@@ -103,6 +116,8 @@ void SimHostTest::SetUp() {
   pps_.fopen = HostFopen;
   pps_.fgetc = HostFgetc;
   pps_.fclose = HostFclose;
+  pps_.fseek = HostFseek;
+  pps_.ftell = HostFtell;
   ppp_.hmPlugDll = hmod_;
   ASSERT_EQ(e_.pipInit(&pps_, &ppp_), 0);
 }

@@ -44,6 +44,8 @@ struct HostRecord {
   std::vector<std::pair<std::size_t, ULONG>> sleeps;
   std::int64_t longest_blind = 0;  // longest time between two looks at the windows
   std::int64_t last_look = 0;
+  int opens = 0;               // fopen calls
+  std::size_t file_reads = 0;  // fgetc calls
 };
 
 // Public throughout: the host's plain service functions reach into it.
@@ -74,6 +76,7 @@ class SimHostTest : public testsupport::HeadlessWindowTest {
   SimDevice device_;
   HostRecord rec_;
   std::int64_t wire_ms_ = 1;
+  bool seekable_ = true;  // false: the file's stream fails fseek and ftell, as a pipe's
   std::vector<std::pair<std::int64_t, std::function<void()>>> actions_;
   std::function<void()> each_pass_;  // runs at every pass, after the actions due
 };

@@ -685,6 +685,129 @@ TEST_F(Upload, AHostWithoutATimedReadIsReadThePlainWay) {
             std::vector<std::string>{"line 1, column 1: no echo of 'a' within 200 ms"});
 }
 
+// A Python script as python3 -i takes it pasted: blocks, a nested block, a dict over several
+// lines, a blank line after each block, a line longer than the screen.
+const std::string kPython =
+    "def area(w, h):\n"
+    "    if w < 0:\n"
+    "        return 0\n"
+    "    return w * h\n"
+    "\n"
+    "sizes = {\n"
+    "    'a': (1, 2),\n"
+    "    'b': (3, 4),\n"
+    "}\n"
+    "for k in sizes:\n"
+    "    print(k, area(*sizes[k]))\n"
+    "\n"
+    "total = [area(1, 1), area(2, 2), area(3, 3), area(4, 4), area(5, 5), area(6, 6), 7]\n";
+
+// Devices as real programs behave, recorded on a pty (python3 -i, gforth, bash, a boot
+// loader), each behind a fresh profile's settings: every line goes out and is taken whole,
+// and verify stops only on a real difference, reported as that difference.
+TEST_F(Upload, TheDefaultsTypeIntoRecordedDevicesWithoutASetting) {
+  DeviceSetup python;
+  python.banner = "Python 3.11.2 on linux\r\nType \"help\" for more information.\r\n>>> ";
+  python.prompt = ">>> ";
+  python.continuation = "... ";
+  python.line_ms = 2;
+  DeviceSetup wrapping = python;
+  wrapping.wrap_at = 76;  // 80 columns less the prompt
+  DeviceSetup gforth;
+  gforth.banner = "Gforth 0.7.3\r\nType `bye' to exit\r\n";
+  gforth.redraw = true;
+  gforth.newline_echo = "  ok\r\n";
+  DeviceSetup bash;
+  bash.banner = "\x1b[?2004hbash-5.2$ ";
+  bash.newline_echo = "\r\n\x1b[?2004l\r";
+  bash.reply = "one\r\n";
+  bash.prompt =
+      "\x1b[?2004h\x1b]0;bash\x07"
+      "bash-5.2$ ";
+  DeviceSetup loader;
+  loader.banner = "U-Boot 2024.01\r\nHit any key to stop autoboot:  0\r\n=> ";
+  loader.reply = "Unknown command - try 'help'\r\n";
+  loader.prompt = "=> ";
+  loader.line_ms = 30;
+  DeviceSetup silent;  // echoes, prints nothing of its own
+  DeviceSetup upper;
+  upper.banner = "READY\r\n> ";
+  upper.prompt = "> ";
+  upper.upper = true;
+  DeviceSetup upper_editor = gforth;
+  upper_editor.upper = true;
+  struct Row {
+    const char* name;
+    const DeviceSetup& device;
+    std::string file;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"Python: '>>> ' and '... '", python, kPython, ""},
+      {"Python: a long line wraps with a blank and a CR", wrapping, kPython, ""},
+      {"Gforth: each key redraws the line", gforth, ": sq dup * ;\n3 sq .\n: cube\n  dup sq * ;\n",
+       ""},
+      {"bash: bracketed paste and a title around its prompt", bash, "echo one\nls -l\n", ""},
+      {"a boot loader's '=> '", loader, "setenv a 1\n\nprintenv a\n", ""},
+      {"silent, no prompt at all", silent, "a\nb c\n\nd\n", ""},
+      {"upper case, first column", upper, "print(1)\n",
+       "line 1, column 1: sent 'p', the device echoed 'P'"},
+      {"upper case, within a line", upper, "PRINT(x)\n",
+       "line 1, column 7: sent 'x', the device echoed 'X'"},
+      {"upper case through a redrawing editor", upper_editor, "1 dup .\n",
+       "line 1, column 3: sent 'd', the device echoed 'D'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LineParmDefaults(&parm());
+    const LONG rc = Send(row.file, row.device);
+    ExpectReasons(rec_.errors, row.error);
+    if (row.error[0] == '\0') {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(device_.taken(), WithLineEnds(row.file, "\r"));
+      EXPECT_EQ(device_.lost(), 0u);
+    } else {
+      EXPECT_EQ(rc, 1);
+      EXPECT_EQ(rec_.sent.find('\r'), std::string::npos) << "nothing after the difference";
+    }
+  }
+  // A difference after a prompt is seen at once, not after the time limit.
+  LineParmDefaults(&parm());
+  EXPECT_EQ(Send("print(1)\n", upper), 1);
+  EXPECT_LT(rec_.now, 1000);
+}
+
+// The window counts what went out, never what was only read; a stream that cannot go back
+// to its start (a pipe's, a FIFO's) is read once, as it is sent, with its total unknown.
+TEST_F(Upload, TheWindowCountsWhatWasSentAndAStreamIsOpenedOnce) {
+  for (bool seekable : {true, false}) {
+    SCOPED_TRACE(seekable ? "a file" : "a pipe");
+    seekable_ = seekable;
+    Settings(parm(), WAIT_ECHO);
+    DeviceSetup d;
+    d.char_ms = 7;
+    std::vector<std::string> shown;
+    bool ahead = false;
+    each_pass_ = [&] {
+      const std::string text = WindowText(TXT_BYTES);
+      if (text.empty() || text == "-") return;
+      if (shown.empty() || shown.back() != text) shown.push_back(text);
+      if (std::stoul(text) > rec_.sent.size()) ahead = true;
+    };
+    const std::string file = "ab\n\ncd\ne";
+    EXPECT_EQ(Send(file, d), 0);
+    each_pass_ = nullptr;
+    EXPECT_FALSE(ahead) << "a byte counted before it was sent";
+    EXPECT_EQ(device_.taken(), WithLineEnds(file, "\r"));
+    EXPECT_EQ(rec_.opens, 1);
+    EXPECT_EQ(rec_.file_reads, (seekable ? 2 : 1) * (file.size() + 1)) << "each end read once";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), seekable ? "0 of 8" : "0 of unknown");
+    EXPECT_EQ(shown.back(), seekable ? "8 of 8" : "8 of unknown");
+  }
+  seekable_ = true;
+}
+
 TEST_F(Upload, EmptyFileSendsOnlyTheTexts) {
   Settings(parm(), WAIT_ECHO);
   strcpy(parm().before, "<\\t>");
