@@ -259,9 +259,9 @@ bool Terminal::FilterKey(const os2::present::InputEvent& key) {
 void Terminal::RunCommand(char key, bool in_dialog) {
   std::string escape = EscapeKeyName(escape_.escape());
   const TerminalCommand* command = commands_.Find(key);
-  if (command == nullptr) return Status("no such command; " + escape + " ? for help");
+  if (command == nullptr) return Status("no such command", escape + " ? for help");
   if (in_dialog && !command->in_dialog)
-    return Status("not while a dialog is open; " + escape + " q quits");
+    return Status("not while a dialog is open", escape + " q quits");
   message_.clear();
   std::function<void()> run = command->run;
   run();

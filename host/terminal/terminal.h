@@ -154,10 +154,13 @@ class Terminal {
   // A message on the status line for a while.
   void Status(std::vector<StatusPart> parts, int seconds = 6);
   void Status(std::string text, int seconds = 6);
+  // A message and the keys that apply ("…; Ctrl-A q quits"): the message loses words first.
+  void Status(std::string text, std::string hint, int seconds = 6);
 
   HostContext& host_;
   os2::tty::TtyBackend& tty_;
   LineKeeper keeper_;
+  std::string lost_name_;  // the line's description when it ended, which its reason starts with
   LineControl control_;
   TerminalPlugins plugins_;
   EscapeKeys escape_;

@@ -37,7 +37,9 @@ TEST_F(TerminalTest, CtrlAPChoosesTheProtocolAndANewRunKeepsIt) {
         << screen;
     EXPECT_NE(StatusLine(screen).find("Up Down choose"), std::string::npos) << StatusLine(screen);
     tmux.Keys({"Down", "Enter"});
-    ASSERT_TRUE(tmux.WaitFor("protocol: Line, kept for the next run")) << tmux.Screen();
+    // The stored choice is what a later `send` takes too, and the status line says so.
+    ASSERT_TRUE(tmux.WaitFor("Line: also the default for send now, and for the next run"))
+        << tmux.Screen();
     ASSERT_TRUE(StatusHas(tmux, "simulated device | Line | Ctrl-A ? help")) << tmux.Screen();
     tmux.Keys({"C-a", "o"});
     ASSERT_TRUE(tmux.WaitFor("Line Upload Options")) << "the options are the new plug-in's";
