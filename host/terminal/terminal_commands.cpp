@@ -107,6 +107,7 @@ void Terminal::Upload(bool automatic, std::size_t index) {
   const std::uint64_t dropped_before = line()->DroppedBytes();
   uploading_ = true;
   upload_stopped_ = false;
+  modal_read_ended_ = false;
   upload_start_.reset();
   LONG rc = ppp.pipSend(&pps, &ppp, nullptr, nullptr);
   uploading_ = upload_stopped_ = false;
