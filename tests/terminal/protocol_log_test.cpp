@@ -129,10 +129,10 @@ TEST_F(TerminalTest, ALogThatCannotBeWrittenStopsAndTheSessionGoesOn) {
 TEST_F(TerminalTest, ALogToAFifoWithoutAReaderIsRefusedAndTheTerminalGoesOn) {
   ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
   std::ofstream(dir_ + "/empty.txt") << "";
-  int probe = std::system(("cd " + dir_ + " && timeout -s KILL 5 " + Environment() +
-                           MIRRAVANE_BIN_DIR + "/mirravane --log fifo send empty.txt" +
-                           " >/dev/null 2>&1")
-                              .c_str());
+  int probe =
+      std::system(("cd " + dir_ + " && timeout -s KILL 5 " + Environment() + MIRRAVANE_BIN_DIR +
+                   "/mirravane --log fifo send empty.txt" + " >/dev/null 2>&1")
+                      .c_str());
   if (WIFEXITED(probe) && WEXITSTATUS(probe) == 137)
     GTEST_SKIP() << "the session log waits for a FIFO's reader";
 
