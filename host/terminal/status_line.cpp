@@ -129,7 +129,8 @@ struct Shown {
 std::string Join(const std::vector<Shown>& shown) {
   std::string line;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    std::string_view separator = i > 0 ? shown[i].part->separator : "";
+    std::string_view separator;
+    if (i > 0) separator = shown[i].part->separator;
     // "gone (hung up…. Ctrl-A q quits" reads better without the full stop after the ellipsis.
     if (line.ends_with(kEllipsis) && separator.starts_with('.')) separator.remove_prefix(1);
     line += separator;
