@@ -2,12 +2,17 @@
 //
 // Widths are counted in cells (a wide character takes two), as the canvas draws them. Paths
 // shrink first, each to no less than twelve cells; then the part of the highest rank goes,
-// and the fit starts over from the full texts.
+// and the fit starts over from the full texts. When only parts that must stay are left,
+// messages lose words from their ends (the last message first), then paths shrink to the
+// bone, and only then is the line's end cut.
 #include "terminal/status_line.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <tty_text.h>
+
+#include "session/printable.h"
 
 namespace mirravane {
 namespace {
@@ -99,19 +104,83 @@ std::string CutEnd(std::string_view text, int width) {
   return head + std::string(kEllipsis);
 }
 
+// text in width columns by dropping whole words from its end, with "…" where they were; a
+// comma, colon or semicolon left at the end goes too. Just "…" when no word fits.
+std::string DropWords(std::string_view text, int width) {
+  if (Width(text) <= width) return std::string(text);
+  if (width <= 0) return "";
+  std::string best;
+  for (std::size_t space = text.find(' '); space != std::string_view::npos;
+       space = text.find(' ', space + 1)) {
+    std::string head(text.substr(0, space));
+    while (!head.empty() && std::string_view(" ,;:").find(head.back()) != std::string_view::npos)
+      head.pop_back();
+    if (Width(head) + 1 > width) break;
+    best = head;
+  }
+  return best + std::string(kEllipsis);
+}
+
 struct Shown {
   const StatusPart* part;
   std::string text;
 };
 
-int Total(const std::vector<Shown>& shown) {
-  int total = 0;
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    total += Width(shown[i].text) + (i > 0 ? Width(shown[i].part->separator) : 0);
-  return total;
+std::string Join(const std::vector<Shown>& shown) {
+  std::string line;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    std::string_view separator;
+    if (i > 0) separator = shown[i].part->separator;
+    // "gone (hung up…. Ctrl-A q quits" reads better without the full stop after the ellipsis.
+    if (line.ends_with(kEllipsis) && separator.starts_with('.')) separator.remove_prefix(1);
+    line += separator;
+    line += shown[i].text;
+  }
+  return line;
+}
+
+int Total(const std::vector<Shown>& shown) { return Width(Join(shown)); }
+
+// Characters that change the order or the lines of what follows them on a terminal that
+// honours them, though they take no cell.
+bool Reorders(char32_t ch) {
+  return ch == 0x061C || ch == 0x200E || ch == 0x200F || (ch >= 0x202A && ch <= 0x202E) ||
+         (ch >= 0x2066 && ch <= 0x2069) || ch == 0x2028 || ch == 0x2029;
 }
 
 }  // namespace
+
+std::vector<StatusPart> EndedLineStatus(const std::string& why, const std::string& name,
+                                        const std::string& path, const std::string& keys) {
+  std::vector<StatusPart> parts;
+  if (!path.empty() && name.starts_with(path) && why.starts_with(name + ": ")) {
+    parts.push_back(PathPart(path, 0, ""));
+    if (name.size() > path.size()) parts.push_back({name.substr(path.size()), 2, false, ""});
+    parts.push_back(WordsPart(why.substr(name.size()), 0, ""));
+  } else {
+    parts = MessageParts(why, name);
+  }
+  parts.push_back({keys, 0, false, ". "});
+  return parts;
+}
+
+std::string ShownName(std::string_view name) {
+  std::string printable = Printable(name);  // valid UTF-8 from here on
+  std::string out;
+  out.reserve(printable.size());
+  for (std::size_t at = 0; at < printable.size();) {
+    os2::tty::Utf8Char u = os2::tty::DecodeAt(printable, at);
+    if (Reorders(u.ch)) {
+      char escaped[16];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(u.ch));
+      out += escaped;
+    } else {
+      out.append(printable, at, u.length);
+    }
+    at += u.length;
+  }
+  return out;
+}
 
 StatusPart PathPart(std::string text, int rank, std::string separator) {
   StatusPart part;
@@ -120,6 +189,26 @@ StatusPart PathPart(std::string text, int rank, std::string separator) {
   part.path = true;
   part.separator = std::move(separator);
   return part;
+}
+
+StatusPart WordsPart(std::string text, int rank, std::string separator) {
+  StatusPart part;
+  part.text = std::move(text);
+  part.rank = rank;
+  part.separator = std::move(separator);
+  part.words = true;
+  return part;
+}
+
+std::vector<StatusPart> MessageParts(const std::string& message, const std::string& name) {
+  std::size_t at = name.empty() ? std::string::npos : message.find(name);
+  if (at == std::string::npos) return {WordsPart(message, 0, "")};
+  std::vector<StatusPart> parts;
+  if (at > 0) parts.push_back(WordsPart(message.substr(0, at), 0, ""));
+  parts.push_back(PathPart(name, 0, ""));
+  if (at + name.size() < message.size())
+    parts.push_back(WordsPart(message.substr(at + name.size()), 0, ""));
+  return parts;
 }
 
 std::vector<std::string> WrapWords(std::string_view text, int width) {
@@ -195,22 +284,18 @@ std::string FitStatus(std::span<const StatusPart> parts, int width) {
       kept.erase(worst);
       continue;
     }
-    std::string line;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      if (i > 0) line += shown[i].part->separator;
-      line += shown[i].text;
+    if (over <= 0) return Join(shown);
+    // Only parts that must stay are left and they do not fit: messages lose words, the last
+    // first; then paths shrink to the bone; then the end is cut.
+    for (std::size_t i = shown.size(); i-- > 0 && over > 0;) {
+      if (!shown[i].part->words) continue;
+      shown[i].text = DropWords(shown[i].text, std::max(0, Width(shown[i].text) - over));
+      over = Total(shown) - width;
     }
-    if (Width(line) <= width) return line;
-    // Only parts that must stay are left and they do not fit: shorten paths to the bone,
-    // then cut the end.
+    if (over <= 0) return Join(shown);
     for (Shown& s : shown)
       if (s.part->path) s.text = ShortenMiddle(s.text, std::max(1, width / 2), true);
-    line.clear();
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      if (i > 0) line += shown[i].part->separator;
-      line += shown[i].text;
-    }
-    return CutEnd(line, width);
+    return CutEnd(Join(shown), width);
   }
 }
 

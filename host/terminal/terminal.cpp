@@ -6,6 +6,9 @@
 // type, then mapped on the way to the line (output map) and the screen (echo map); terminal
 // answers go to the line unmapped. The escape key is watched at the frame, and in the
 // backend's key filter while a dialog has the keyboard, so Ctrl-A q works there too.
+// While a dialog or a message box runs its own loop, the backend's watch keeps the line
+// read: what arrives reaches the log and the screen behind the dialog as it would without it
+// (during an upload, the session's receive buffer, as the session would read it itself).
 #include "terminal/terminal.h"
 
 #include <poll.h>
@@ -31,6 +34,10 @@ constexpr int kOutgoingRetryMs = 50;
 // The hex dump keeps as many 16-byte rows as the scrollback keeps lines, within 64 KiB and
 // 1 MiB of bytes.
 constexpr std::size_t kMinHexRows = 4096, kMaxHexRows = 65536;
+// The line is read in pieces of this size, and at most this many in a row while a dialog is
+// open before its loop looks at the keys again.
+constexpr std::size_t kReadBytes = 4096;
+constexpr int kModalReads = 16;
 
 int CellRows(os2::present::Size pels) { return static_cast<int>(pels.cy / os2::tty::kCellCy); }
 int CellCols(os2::present::Size pels) { return static_cast<int>(pels.cx / os2::tty::kCellCx); }
@@ -85,6 +92,7 @@ void Terminal::Install() {
   });
   tty_.SetKeyFilter([this](const os2::present::InputEvent& key) { return FilterKey(key); });
   tty_.SetWheelHandler([this](int, int, int direction) { OnWheel(direction); });
+  tty_.SetWatch([this] { return ModalWatch(); }, [this](short revents) { ServeModal(revents); });
   host_.windows.set_key_handler(
       [this](ULONG flags, USHORT ch, USHORT vk) { OnKey(flags, ch, vk); });
   SessionServices& services = host_.session.services();
@@ -138,18 +146,9 @@ CommandResult Terminal::Run() {
     pollfd fds[2] = {{line_open() ? line()->Fd() : -1, line_events, 0},
                      {tty_.InputFd(), POLLIN, 0}};
     poll(fds, 2, PollTimeoutMs());
-    if (line_open() && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadLine();
-    DrainOutgoing();
-    Clock::time_point now = Clock::now();
-    TryReconnect(now);
-    ServeLineControl(now);
-    ServeLog();
+    ServeLine(fds[0].revents);
     host_.windows.Pump();
-    if (screen_->TakeDamage()) tty_.Invalidate();
-    if (!message_.empty() && Clock::now() >= message_until_) {
-      message_.clear();
-      tty_.Invalidate();
-    }
+    ServeScreen();
     tty_.Flush();
   }
   // A pulse the user quit in the middle of ends as it would have, with DTR up.
@@ -157,6 +156,7 @@ CommandResult Terminal::Run() {
     control_.Tick(*line(), Clock::time_point::max());
   plugins_.EndAll();
 
+  tty_.SetWatch(nullptr, nullptr);
   tty_.SetKeyFilter(nullptr);
   tty_.SetWheelHandler(nullptr);
   tty_.SetResizeHandler(nullptr);
@@ -182,11 +182,80 @@ int Terminal::PollTimeoutMs() const {
   return timeout;
 }
 
+void Terminal::ServeLine(short revents) {
+  if (line_open() && (revents & (POLLIN | POLLHUP | POLLERR))) ReadLine();
+  DrainOutgoing();
+  Clock::time_point now = Clock::now();
+  TryReconnect(now);
+  ServeLineControl(now);
+  ServeLog();
+}
+
+void Terminal::ServeScreen() {
+  if (screen_->TakeDamage()) tty_.Invalidate();
+  if (!message_.empty() && Clock::now() >= message_until_) {
+    message_.clear();
+    tty_.Invalidate();
+  }
+}
+
+os2::tty::TtyBackend::Watch Terminal::ModalWatch() const {
+  os2::tty::TtyBackend::Watch watch;
+  watch.timeout_ms = PollTimeoutMs();
+  if (!line_open()) return watch;
+  if (uploading_) {
+    if (!modal_read_ended_) watch = {line()->Fd(), POLLIN, watch.timeout_ms};
+    return watch;
+  }
+  watch.fd = line()->Fd();
+  watch.events = static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT));
+  return watch;
+}
+
+void Terminal::ServeModal(short revents) {
+  if (!uploading_) {
+    // As a pass of the loop, less the windows, which the modal loop serves itself. Several
+    // reads at a time, so a fast device is read as fast as it sends.
+    for (int i = 0; i < kModalReads && line_open(); ++i) {
+      std::uint64_t before = received_;
+      ServeLine(i == 0 ? revents : POLLIN);
+      if (received_ - before < kReadBytes) break;
+    }
+    ServeScreen();
+    return;
+  }
+  // The plug-in reads what arrives through the session: the bytes go to its receive buffer,
+  // as the session would read them once the dialog is gone; when it is full its oldest bytes
+  // go to the screen, as the session does when the plug-in does not take them.
+  if (line_open() && !modal_read_ended_ && (revents & (POLLIN | POLLHUP | POLLERR))) {
+    ReceiveBuffer& kept = host_.session.received();
+    for (int i = 0; i < kModalReads; ++i) {
+      std::uint8_t buf[kReadBytes];
+      std::size_t oldest = 0;
+      while (kept.room() < kReadBytes && !kept.empty())
+        buf[oldest++] = static_cast<std::uint8_t>(kept.Pop());
+      if (oldest > 0) ShowReceived({buf, oldest});
+      LineIo io = line()->Read(std::as_writable_bytes(std::span(buf)));
+      if (io.ended()) {
+        modal_read_ended_ = true;  // the session meets the end at its next read and says so
+        break;
+      }
+      std::span<const std::uint8_t> bytes(buf, io.count);
+      if (host_.session.services().received) host_.session.services().received(bytes);
+      kept.Push(bytes);
+      if (io.count < kReadBytes) break;
+    }
+  }
+  ServeLog();
+  ServeScreen();
+}
+
 void Terminal::ReadLine() {
-  std::uint8_t buf[4096];
+  std::uint8_t buf[kReadBytes];
   LineIo io = line()->Read(std::as_writable_bytes(std::span(buf)));
   if (io.ended()) return LineLost(line()->Explain(io));
   if (io.count == 0) return;
+  received_ += io.count;
   std::span<const std::uint8_t> bytes(buf, io.count);
   if (host_.session.services().received) host_.session.services().received(bytes);
   if (std::optional<std::size_t> asked = plugins_.Feed(bytes)) pending_upload_ = asked;
@@ -259,9 +328,9 @@ bool Terminal::FilterKey(const os2::present::InputEvent& key) {
 void Terminal::RunCommand(char key, bool in_dialog) {
   std::string escape = EscapeKeyName(escape_.escape());
   const TerminalCommand* command = commands_.Find(key);
-  if (command == nullptr) return Status("no such command; " + escape + " ? for help");
+  if (command == nullptr) return Status("no such command", escape + " ? for help");
   if (in_dialog && !command->in_dialog)
-    return Status("not while a dialog is open; " + escape + " q quits");
+    return Status("not while a dialog is open", escape + " q quits");
   message_.clear();
   std::function<void()> run = command->run;
   run();

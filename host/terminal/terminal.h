@@ -67,6 +67,15 @@ class Terminal {
   bool TakeOptions(std::string* error);
   void Install();
   int PollTimeoutMs() const;
+  // A pass of the loop's work on the line: reading it (when revents says it is ready),
+  // writing what waits, reconnect, the line's control, the log.
+  void ServeLine(short revents);
+  // The screen's changes and the status message's end, once per pass.
+  void ServeScreen();
+  // What the backend watches while a dialog's or a message box's loop waits, and the pass
+  // it runs then: the line is read all the same.
+  os2::tty::TtyBackend::Watch ModalWatch() const;
+  void ServeModal(short revents);
   void ReadLine();
   // Bytes that arrived (read here or handed over by the session): the hex dump gets them as
   // they are, the screen after the input map.
@@ -154,10 +163,13 @@ class Terminal {
   // A message on the status line for a while.
   void Status(std::vector<StatusPart> parts, int seconds = 6);
   void Status(std::string text, int seconds = 6);
+  // A message and the keys that apply ("…; Ctrl-A q quits"): the message loses words first.
+  void Status(std::string text, std::string hint, int seconds = 6);
 
   HostContext& host_;
   os2::tty::TtyBackend& tty_;
   LineKeeper keeper_;
+  std::string lost_name_;  // the line's description when it ended, which its reason starts with
   LineControl control_;
   TerminalPlugins plugins_;
   EscapeKeys escape_;
@@ -186,7 +198,9 @@ class Terminal {
   bool typing_ = false;                        // the keyboard encoder is encoding a typed key
   std::optional<std::size_t> pending_upload_;  // the plug-in whose sequence came
   bool uploading_ = false;
-  bool upload_stopped_ = false;  // the plug-in reports why the upload stopped (its box is up)
+  bool upload_stopped_ = false;    // the plug-in reports why the upload stopped (its box is up)
+  bool modal_read_ended_ = false;  // the line ended under a dialog of the upload
+  std::uint64_t received_ = 0;     // bytes the loop has read from the line
   bool quit_ = false;
 };
 

@@ -24,19 +24,6 @@ namespace {
 
 constexpr int kOutcomeSeconds = 10;
 
-// An upload's outcome as status parts: the file's name in it, when it is there, as a path that
-// shortens in the middle, the words around it whole.
-std::vector<StatusPart> OutcomeParts(const std::string& message, const std::string& name) {
-  std::size_t at = name.empty() ? std::string::npos : message.find(name);
-  if (at == std::string::npos) return {{message, 0, false, ""}};
-  std::vector<StatusPart> parts;
-  if (at > 0) parts.push_back({message.substr(0, at), 0, false, ""});
-  parts.push_back(PathPart(name, 0, ""));
-  if (at + name.size() < message.size())
-    parts.push_back({message.substr(at + name.size()), 0, false, ""});
-  return parts;
-}
-
 }  // namespace
 
 std::span<const Terminal::CommandSpec> Terminal::Commands() {
@@ -120,6 +107,7 @@ void Terminal::Upload(bool automatic, std::size_t index) {
   const std::uint64_t dropped_before = line()->DroppedBytes();
   uploading_ = true;
   upload_stopped_ = false;
+  modal_read_ended_ = false;
   upload_start_.reset();
   LONG rc = ppp.pipSend(&pps, &ppp, nullptr, nullptr);
   uploading_ = upload_stopped_ = false;
@@ -139,7 +127,8 @@ void Terminal::Upload(bool automatic, std::size_t index) {
   } else {
     // The line counts what it dropped since it opened; this upload's share is what is new.
     UploadOutcome outcome = DescribeUpload(session, rc, name, dropped_before);
-    Status(OutcomeParts(outcome.message, Printable(name)), kOutcomeSeconds);
+    // The file's name shortens in the middle, the words around it lose their end.
+    Status(MessageParts(outcome.message, Printable(name)), kOutcomeSeconds);
   }
   BackFromWindow();
 }
@@ -171,7 +160,8 @@ void Terminal::ChooseProtocol() {
   message_.clear();
   std::vector<ProtocolRow> rows;
   for (std::size_t i = 0; i < plugins_.size(); ++i)
-    rows.push_back({plugins_.at(i).protocol_name(), plugins_.at(i).description()});
+    rows.push_back(
+        {ShownName(plugins_.at(i).protocol_name()), ShownName(plugins_.at(i).description())});
   std::string error;
   std::optional<std::size_t> chosen =
       AskProtocol(host_.windows.frame(), rows, plugins_.current(), &error);
@@ -188,7 +178,8 @@ void Terminal::ChooseProtocol() {
   if (!StorePluginChoice(plugin.module_name(), &error))
     return Message("The protocol is " + plugin.protocol_name() +
                    " for now, but the choice was not kept for the next run: " + error);
-  Status("protocol: " + plugin.protocol_name() + ", kept for the next run");
+  // The stored choice is also what every later `mirravane send` takes when no --pip names one.
+  Status(plugin.protocol_name() + ": also the default for send now, and for the next run");
 }
 
 void Terminal::Info() {
@@ -198,7 +189,7 @@ void Terminal::Info() {
   const Scrollback& kept = screen_->scrollback();
   int width = MessageWidth();
   auto path = [&](const std::string& label, const std::string& name) {
-    return label + ShortenMiddle(name, width - static_cast<int>(label.size()), true);
+    return label + ShortenMiddle(ShownName(name), width - static_cast<int>(label.size()), true);
   };
   auto maps = [](const CharMap& m) { return m.empty() ? std::string("none") : CharMapText(m); };
   std::string line_text = line() != nullptr ? line()->Description()
@@ -277,10 +268,10 @@ void Terminal::Message(const std::string& text) {
   if (!host_.session.services().info_message) return;
   std::string fitted;
   std::size_t at = 0;
-  for (;;) {  // each line wrapped at word ends to fit the box
+  for (;;) {  // each line, its names escaped, wrapped at word ends to fit the box
     std::size_t end = text.find('\n', at);
-    std::string_view line =
-        std::string_view(text).substr(at, end == std::string::npos ? end : end - at);
+    std::string line =
+        ShownName(std::string_view(text).substr(at, end == std::string::npos ? end : end - at));
     for (const std::string& part : WrapWords(line, MessageWidth())) {
       if (!fitted.empty()) fitted += '\n';
       fitted += part;

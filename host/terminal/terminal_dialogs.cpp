@@ -14,6 +14,7 @@
 #include <file_row.h>
 
 #include "terminal/dialog_ids.h"
+#include "terminal/status_line.h"
 
 namespace mirravane {
 namespace {
@@ -63,6 +64,16 @@ std::string ItemText(HWND dlg, ULONG id) {
   std::vector<char> text(kLongestEntry + 1);
   WinQueryDlgItemText(dlg, id, static_cast<LONG>(text.size()), text.data());
   return text.data();
+}
+
+// Shows text in the dialog's message line, fitted to its width: the name in it shortened in
+// the middle first, so the reason after it stays.
+void ShowMessage(HWND dlg, ULONG id, const std::string& text, const std::string& name) {
+  SWP line{};
+  WinQueryWindowPos(WinWindowFromID(dlg, id), &line);
+  int cols = static_cast<int>(line.cx / kDialogCellCx);
+  std::vector<StatusPart> parts = MessageParts(ShownName(text), ShownName(name));
+  WinSetDlgItemText(dlg, id, cols > 0 ? FitStatus(parts, cols).c_str() : text.c_str());
 }
 
 // Selects an entry field's whole text, so typing replaces it.
@@ -120,7 +131,7 @@ void SettingsOk(HWND dlg, SettingsState& s) {
     ok = error.empty();
   }
   if (!ok) {
-    WinSetDlgItemText(dlg, TXT_LS_MESSAGE, error.c_str());
+    ShowMessage(dlg, TXT_LS_MESSAGE, error, "");
     return;
   }
   s.chosen = wanted;
@@ -335,7 +346,7 @@ MRESULT EXPENTRY NameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         std::string name = ItemText(hwnd, ENT_LOG_NAME);
         std::string error = name.empty() ? "name the file to log to" : (*s->open)(name);
         if (!error.empty()) {
-          WinSetDlgItemText(hwnd, TXT_LOG_MESSAGE, error.c_str());
+          ShowMessage(hwnd, TXT_LOG_MESSAGE, error, name);
           return nullptr;
         }
         s->chosen = name;

@@ -66,7 +66,7 @@ void Terminal::LineSettingsDialog() {
       [&](const LineSettings& wanted) {
         std::string why;
         if (line() == nullptr || line()->Configure(wanted, &why)) return std::string();
-        return AfterName(why, choice.path);
+        return ShownName(AfterName(why, choice.path));
       },
       &error);
   BackFromWindow();
@@ -82,14 +82,17 @@ void Terminal::LineLost(const std::string& why) {
   if (!line_open()) return;
   const std::size_t unsent = outgoing_.size();
   outgoing_.Clear();  // for the line that ended; a line opened again starts empty
+  lost_name_ = line()->Description();
   keeper_.Lost(why);
   host_.session.set_line(line());
   control_.Forget();
-  if (unsent > 0)
-    Status(why + "; " + std::to_string(unsent) + " typed bytes were not sent", kLineLostSeconds);
-  else if (keeper_.state() == LineKeeper::State::kWaiting)
-    Status(why, kLineLostSeconds);
-  else
+  if (unsent > 0) {
+    std::vector<StatusPart> parts = MessageParts(why, lost_name_);
+    parts.push_back({std::to_string(unsent) + " typed bytes were not sent", 0, false, "; "});
+    Status(std::move(parts), kLineLostSeconds);
+  } else if (keeper_.state() == LineKeeper::State::kWaiting) {
+    Status(MessageParts(why, lost_name_), kLineLostSeconds);
+  } else
     message_.clear();  // the status line says why the line ended, at once
   tty_.Invalidate();
 }
@@ -117,8 +120,12 @@ void Terminal::TellWindowSize() {
 std::vector<StatusPart> Terminal::LineStatus() const {
   std::string escape = EscapeKeyName(escape_.escape());
   switch (keeper_.state()) {
-    case LineKeeper::State::kEnded:
-      return {{keeper_.why(), 0, false, ""}, {escape + " q quits", 0, false, ". "}};
+    case LineKeeper::State::kEnded: {
+      const LineChoice& choice = keeper_.choice();
+      return EndedLineStatus(keeper_.why(), lost_name_,
+                             choice.kind == LineKind::kDevice ? choice.path : "",
+                             escape + " q quits");
+    }
     case LineKeeper::State::kWaiting: {
       std::vector<StatusPart> parts{PathPart("waiting for " + keeper_.path(), 0, "")};
       if (!keeper_.last_error().empty())

@@ -43,14 +43,20 @@ void Terminal::ToggleLog() {
     return Status("the log stopped: " + log_->error(), kLogFailureSeconds);
   }
   std::string folder = CurrentFolder();
-  std::string shown_folder =
-      folder.empty() ? "" : "in " + ShortenMiddle(folder, 52, true) + " unless named otherwise";
+  std::string shown_folder = folder.empty() ? ""
+                                            : "in " + ShortenMiddle(ShownName(folder), 52, true) +
+                                                  " unless named otherwise";
+  // The field shows the name as it is, to be edited; one that would not show as it is (a
+  // control or an override in it) is not offered again.
+  std::string start =
+      log_name_.empty() || ShownName(log_name_) != log_name_ ? DefaultLogName() : log_name_;
   std::string error;
   std::optional<std::string> chosen = AskLogName(
-      host_.windows.frame(), log_name_.empty() ? DefaultLogName() : log_name_, shown_folder,
+      host_.windows.frame(), start, shown_folder,
       [this](const std::string& name) {
         std::string why;
-        return log_->Open(name, host_.options.log_timestamps, &why) ? std::string() : why;
+        return log_->Open(name, host_.options.log_timestamps, &why) ? std::string()
+                                                                    : ShownName(why);
       },
       &error);
   BackFromWindow();

@@ -72,6 +72,7 @@ void Terminal::Paint(Canvas& canvas) {
   int last = canvas.rows() - 1;
   canvas.Fill({last, 0, 1, canvas.cols()}, bar);
   std::vector<StatusPart> parts = StatusParts();
+  for (StatusPart& part : parts) part.text = ShownName(part.text);  // names come from outside
   canvas.Put(last, 1, FitStatus(parts, canvas.cols() - 1), bar, canvas.cols() - 1);
 }
 
@@ -150,7 +151,13 @@ void Terminal::Status(std::vector<StatusPart> parts, int seconds) {
 }
 
 void Terminal::Status(std::string text, int seconds) {
-  Status(std::vector<StatusPart>{{std::move(text), 0, false, ""}}, seconds);
+  Status(std::vector<StatusPart>{WordsPart(std::move(text), 0, "")}, seconds);
+}
+
+void Terminal::Status(std::string text, std::string hint, int seconds) {
+  Status(
+      std::vector<StatusPart>{WordsPart(std::move(text), 0, ""), {std::move(hint), 0, false, "; "}},
+      seconds);
 }
 
 }  // namespace mirravane

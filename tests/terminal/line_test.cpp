@@ -93,20 +93,47 @@ TEST_F(TerminalTest, ADeviceThatComesBackIsOpenedAgainAndTheScreenStays) {
   ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
 }
 
+// The line that ended says which and why, and how to quit, whole words and the keys in the
+// screen's width, whatever the device's name: the pty itself (/dev/pts/10 and beyond made it
+// 81 columns once), a long symlink to it on a narrow screen, a name with a right-to-left
+// override in it (shown escaped, never acted on).
 TEST_F(TerminalTest, WithoutReconnectTheLineEnds) {
-  auto device = std::make_unique<PtyPeer>();
-  ASSERT_TRUE(device->ok());
-  const std::string slave = device->slave();
-  TmuxSession tmux(Command("--no-reconnect --line " + slave), 80, 24);
-  ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
-  device.reset();
-  ASSERT_TRUE(tmux.WaitUntil([&](const std::string& s) {
-    return StatusLine(s).find("the device is gone") != std::string::npos &&
-           StatusLine(s).ends_with("Ctrl-A q quits");
-  })) << tmux.Screen();
-  EXPECT_FALSE(Has(tmux.Screen(), "waiting for"));
-  tmux.Keys({"C-a", "q"});
-  ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+  struct Case {
+    std::string link;  // a symlink to the pty in the test's folder; "": the pty itself
+    int cols;
+  } cases[] = {
+      {"", 80},
+      {"boards/bench-3/by-name/esp32-devkit-c/ttyUSB0", 40},
+      {"evil\u202eSBUytt", 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link + " in " + std::to_string(c.cols) + " columns");
+    auto device = std::make_unique<PtyPeer>();
+    ASSERT_TRUE(device->ok());
+    std::string path = device->slave();
+    if (!c.link.empty()) {
+      path = dir_ + "/" + c.link;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      std::filesystem::create_symlink(device->slave(), path);
+    }
+    TmuxSession tmux(Command("--no-reconnect --line '" + path + "'"), c.cols, 24);
+    ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
+    device.reset();
+    ASSERT_TRUE(tmux.WaitUntil([&](const std::string& s) {
+      return StatusLine(s).find("the device") != std::string::npos &&
+             StatusLine(s).ends_with(" Ctrl-A q quits");
+    })) << tmux.Screen();
+    std::string status = StatusLine(tmux.Screen());
+    EXPECT_FALSE(Has(tmux.Screen(), "waiting for"));
+    EXPECT_TRUE(Has(status, "ttyUSB0") || Has(status, "/dev/pts/") || Has(status, "SBUytt"))
+        << status;
+    EXPECT_FALSE(Has(tmux.Screen(), "\u202e")) << "never raw";
+    if (c.link.starts_with("evil")) {
+      EXPECT_TRUE(Has(status, "evil\\u202eSBUytt")) << status;
+    }
+    tmux.Keys({"C-a", "q"});
+    ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+  }
 }
 
 // A program run as the remote side is told the screen's size above the status line, at the

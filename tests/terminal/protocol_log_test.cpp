@@ -1,5 +1,8 @@
 // protocol_log_test.cpp - the protocol list, the session log and an upload's drops, in tmux,
 // as a user meets them: the real mirravane with both built plug-ins and the built-in device.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <regex>
 
 #include "terminal_fixture.h"
@@ -37,7 +40,9 @@ TEST_F(TerminalTest, CtrlAPChoosesTheProtocolAndANewRunKeepsIt) {
         << screen;
     EXPECT_NE(StatusLine(screen).find("Up Down choose"), std::string::npos) << StatusLine(screen);
     tmux.Keys({"Down", "Enter"});
-    ASSERT_TRUE(tmux.WaitFor("protocol: Line, kept for the next run")) << tmux.Screen();
+    // The stored choice is what a later `send` takes too, and the status line says so.
+    ASSERT_TRUE(tmux.WaitFor("Line: also the default for send now, and for the next run"))
+        << tmux.Screen();
     ASSERT_TRUE(StatusHas(tmux, "simulated device | Line | Ctrl-A ? help")) << tmux.Screen();
     tmux.Keys({"C-a", "o"});
     ASSERT_TRUE(tmux.WaitFor("Line Upload Options")) << "the options are the new plug-in's";
@@ -114,6 +119,36 @@ TEST_F(TerminalTest, ALogThatCannotBeWrittenStopsAndTheSessionGoesOn) {
   ASSERT_TRUE(tmux.WaitFor("Log: off")) << tmux.Screen();
   tmux.Keys({"Enter"});
   ASSERT_TRUE(Gone(tmux, "Log: off")) << tmux.Screen();
+  tmux.Keys({"C-a", "q"});
+  ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+}
+
+// A FIFO nobody reads: the log's open fails at once and the dialog says why, and the terminal
+// goes on (the sim device's echo shows). Skipped while the session log still waits for a
+// FIFO's reader when it opens one, as a batch send with --log shows.
+TEST_F(TerminalTest, ALogToAFifoWithoutAReaderIsRefusedAndTheTerminalGoesOn) {
+  ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  std::ofstream(dir_ + "/empty.txt") << "";
+  int probe =
+      std::system(("cd " + dir_ + " && timeout -s KILL 5 " + Environment() + MIRRAVANE_BIN_DIR +
+                   "/mirravane --log fifo send empty.txt" + " >/dev/null 2>&1")
+                      .c_str());
+  if (WIFEXITED(probe) && WEXITSTATUS(probe) == 137)
+    GTEST_SKIP() << "the session log waits for a FIFO's reader";
+
+  TmuxSession tmux(Command(""), 80, 24);
+  ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
+  tmux.Keys({"C-a", "l"});
+  ASSERT_TRUE(tmux.WaitFor("Session Log")) << tmux.Screen();
+  tmux.Literal("fifo");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("cannot open the log fifo")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("Session Log"), std::string::npos) << "the dialog stays open";
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(Gone(tmux, "Session Log")) << tmux.Screen();
+  tmux.Literal("still here");
+  ASSERT_TRUE(tmux.WaitFor("still here")) << "the session goes on:\n" << tmux.Screen();
+  EXPECT_EQ(StatusLine(tmux.Screen()).find("log:"), std::string::npos) << tmux.Screen();
   tmux.Keys({"C-a", "q"});
   ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
 }

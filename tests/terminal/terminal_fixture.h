@@ -30,12 +30,17 @@ class TerminalTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // The program in the pane, then the terminal's state once it has quit. Its profile and the
-  // lock files of devices it opens are the test's.
+  // The program in the pane, then the terminal's state once it has quit. Its profile, its
+  // home and configuration folder (so no user's configuration file applies) and the lock files
+  // of devices it opens are the test's.
   std::string Command(const std::string& args) {
-    return "cd " + dir_ + " && USER_INI=" + dir_ + "/user.ini MIRRAVANE_LOCK_DIR=" + dir_ + " " +
-           MIRRAVANE_BIN_DIR + "/mirravane " + args +
+    return "cd " + dir_ + " && " + Environment() + MIRRAVANE_BIN_DIR + "/mirravane " + args +
            "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon";
+  }
+  // The environment every mirravane a test starts runs in, as a prefix for the shell.
+  std::string Environment() const {
+    return "env -u MIRRAVANE_CONFIG HOME=" + dir_ + " XDG_CONFIG_HOME=" + dir_ +
+           "/.config USER_INI=" + dir_ + "/user.ini MIRRAVANE_LOCK_DIR=" + dir_ + " ";
   }
   // An executable script in the folder; returns its path.
   std::string Script(const std::string& name, const std::string& body) {

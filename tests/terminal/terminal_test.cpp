@@ -73,7 +73,7 @@ TEST_F(TerminalTest, TheRemotesUploadSequenceOpensTheFileDialog) {
 // the upload stopped, with its final count, not a running rate and a time left.
 TEST_F(TerminalTest, WhileAStopsReasonIsShownTheStatusLineSaysStopped) {
   std::ofstream(dir_ + "/up.txt") << "hello world\n";
-  ASSERT_EQ(std::system(("cd " + dir_ + " && USER_INI=" + dir_ + "/user.ini " + MIRRAVANE_BIN_DIR +
+  ASSERT_EQ(std::system(("cd " + dir_ + " && " + Environment() + MIRRAVANE_BIN_DIR +
                          "/mirravane --pip Line setup --set 'Wait for echo=on'" +
                          " --set 'Time limit of each wait=300' --set 'When a wait runs out=Stop'")
                             .c_str()),

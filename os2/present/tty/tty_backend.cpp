@@ -4,7 +4,8 @@
 // Wake, and by Invalidate while a wait is in progress, so a change made by another thread
 // gets drawn on time even while the drawing thread sleeps in WaitInput. waiting_ is set
 // before the pacer is asked how long to sleep, and Invalidate marks the pacer before reading
-// waiting_, so a change is never missed between the two.
+// waiting_, so a change is never missed between the two. The host's watch (its serial line,
+// while a modal loop waits here) is polled beside them and served before the wait returns.
 #include "tty_backend.h"
 
 #include <fcntl.h>
@@ -110,6 +111,12 @@ void TtyBackend::SetKeyFilter(KeyFilter filter) {
 void TtyBackend::SetWheelHandler(WheelHandler handler) {
   std::lock_guard lock(mutex_);
   on_wheel_ = std::move(handler);
+}
+
+void TtyBackend::SetWatch(WatchSource source, WatchHandler handler) {
+  std::lock_guard lock(mutex_);
+  watch_source_ = std::move(source);
+  watch_handler_ = std::move(handler);
 }
 
 int TtyBackend::InputFd() const { return input_fd_.load(); }
@@ -221,6 +228,8 @@ present::WaitResult TtyBackend::WaitInput(present::InputEvent* event, int timeou
     int fd = -1;
     present::InputEvent e;
     std::vector<WheelTurn> turns;
+    WatchSource source;
+    WatchHandler handler;
     {
       std::lock_guard lock(mutex_);
       RedrawIfDueLocked();
@@ -228,6 +237,8 @@ present::WaitResult TtyBackend::WaitInput(present::InputEvent* event, int timeou
       got = TakeEvent(&e);
       turns.swap(wheel_turns_);
       if (terminal_) fd = terminal_->input_fd();
+      source = watch_source_;
+      handler = watch_handler_;
     }
     NotifyResize(resized);
     NotifyWheel(std::move(turns));
@@ -245,14 +256,23 @@ present::WaitResult TtyBackend::WaitInput(present::InputEvent* event, int timeou
       if (ms.count() <= 0) return present::WaitResult::kTimeout;
       left = static_cast<int>(ms.count());
     }
+    Watch watch;
+    if (source && handler) watch = source();
+    const auto watch_due = Clock::now() + std::chrono::milliseconds(std::max(0, watch.timeout_ms));
     waiting_.store(true);
-    int wait = MinTimeout(left, pacer_.MsUntilDue());
+    int wait = MinTimeout(MinTimeout(left, pacer_.MsUntilDue()), watch.timeout_ms);
     if (wake_requested_.load()) wait = 0;
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_read_, POLLIN, 0}};
-    int n = ::poll(fds, wake_read_ >= 0 ? 2 : 1, wait);
+    // poll passes over the entries whose descriptor is negative.
+    pollfd fds[3] = {{fd, POLLIN, 0}, {wake_read_, POLLIN, 0}, {watch.fd, watch.events, 0}};
+    int n = ::poll(fds, 3, wait);
     waiting_.store(false);
     if (n > 0 && (fds[1].revents & POLLIN) != 0) DrainWakePipe();
     if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up = true;
+    short watched = n > 0 && watch.fd >= 0 ? fds[2].revents : 0;
+    if (watched != 0 || (watch.timeout_ms >= 0 && Clock::now() >= watch_due)) {
+      handler(watched);
+      return present::WaitResult::kTimeout;
+    }
     if (wake_requested_.exchange(false)) return present::WaitResult::kTimeout;
   }
 }

@@ -84,6 +84,22 @@ class TtyBackend final : public present::Backend {
   void SetKeyFilter(KeyFilter filter);
   // Called for each wheel turn, on the thread that reads input, without the backend's lock.
   void SetWheelHandler(WheelHandler handler);
+  // What the host goes on serving while a modal loop (a dialog, a message box) waits for input
+  // here: a descriptor and a time by which to be called anyway. A serial line must be read
+  // while a dialog is open, or the device's bytes overflow the kernel's buffer and are lost.
+  struct Watch {
+    int fd = -1;          // -1: none
+    short events = 0;     // for poll
+    int timeout_ms = -1;  // -1: no time; else the handler runs at the latest after it
+  };
+  using WatchSource = std::function<Watch()>;
+  // revents: what poll reported for the descriptor (0 when the time came).
+  using WatchHandler = std::function<void(short revents)>;
+  // Before each of WaitInput's waits, source says what to watch; when the descriptor is
+  // ready or the time has come, handler runs and WaitInput returns as after a time-out, so
+  // the loop looks at its queue. Both run on the waiting thread without the backend's lock;
+  // the handler must open no window. Empty functions: nothing is watched.
+  void SetWatch(WatchSource source, WatchHandler handler);
   // The look in use (chosen by Start from the terminal's colours). Takes no lock: the
   // painter may read it.
   const Theme& theme() const { return renderer_.theme(); }
@@ -157,6 +173,8 @@ class TtyBackend final : public present::Backend {
   ResizeHandler on_resize_;
   KeyFilter key_filter_;
   WheelHandler on_wheel_;
+  WatchSource watch_source_;
+  WatchHandler watch_handler_;
   std::vector<WheelTurn> wheel_turns_;  // read, not yet handed to on_wheel_
   std::atomic<HWND> host_{NULLHANDLE};
   std::deque<present::InputEvent> queue_;
