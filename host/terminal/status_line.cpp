@@ -141,13 +141,6 @@ std::string Join(const std::vector<Shown>& shown) {
 
 int Total(const std::vector<Shown>& shown) { return Width(Join(shown)); }
 
-// Characters that change the order or the lines of what follows them on a terminal that
-// honours them, though they take no cell.
-bool Reorders(char32_t ch) {
-  return ch == 0x061C || ch == 0x200E || ch == 0x200F || (ch >= 0x202A && ch <= 0x202E) ||
-         (ch >= 0x2066 && ch <= 0x2069) || ch == 0x2028 || ch == 0x2029;
-}
-
 }  // namespace
 
 std::vector<StatusPart> EndedLineStatus(const std::string& why, const std::string& name,
@@ -162,24 +155,6 @@ std::vector<StatusPart> EndedLineStatus(const std::string& why, const std::strin
   }
   parts.push_back({keys, 0, false, ". "});
   return parts;
-}
-
-std::string ShownName(std::string_view name) {
-  std::string printable = Printable(name);  // valid UTF-8 from here on
-  std::string out;
-  out.reserve(printable.size());
-  for (std::size_t at = 0; at < printable.size();) {
-    os2::tty::Utf8Char u = os2::tty::DecodeAt(printable, at);
-    if (Reorders(u.ch)) {
-      char escaped[16];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(u.ch));
-      out += escaped;
-    } else {
-      out.append(printable, at, u.length);
-    }
-    at += u.length;
-  }
-  return out;
 }
 
 StatusPart PathPart(std::string text, int rank, std::string separator) {

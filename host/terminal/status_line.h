@@ -48,12 +48,6 @@ std::string ShortenMiddle(std::string_view text, int width, bool path);
 std::vector<StatusPart> EndedLineStatus(const std::string& why, const std::string& name,
                                         const std::string& path, const std::string& keys);
 
-// A name from outside (a device, a command, a file, a plug-in's words) as the terminal shows
-// it: control characters and bytes that are not UTF-8 escaped as Printable does, and so are
-// the characters that reorder or break a line (bidirectional overrides, embeddings, isolates
-// and marks, line and paragraph separators): "a\u202eb".
-std::string ShownName(std::string_view name);
-
 // text in lines of at most width columns, broken at blanks; a word longer than a line is cut.
 std::vector<std::string> WrapWords(std::string_view text, int width);
 

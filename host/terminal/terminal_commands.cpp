@@ -161,7 +161,7 @@ void Terminal::ChooseProtocol() {
   std::vector<ProtocolRow> rows;
   for (std::size_t i = 0; i < plugins_.size(); ++i)
     rows.push_back(
-        {ShownName(plugins_.at(i).protocol_name()), ShownName(plugins_.at(i).description())});
+        {Printable(plugins_.at(i).protocol_name()), Printable(plugins_.at(i).description())});
   std::string error;
   std::optional<std::size_t> chosen =
       AskProtocol(host_.windows.frame(), rows, plugins_.current(), &error);
@@ -189,7 +189,7 @@ void Terminal::Info() {
   const Scrollback& kept = screen_->scrollback();
   int width = MessageWidth();
   auto path = [&](const std::string& label, const std::string& name) {
-    return label + ShortenMiddle(ShownName(name), width - static_cast<int>(label.size()), true);
+    return label + ShortenMiddle(Printable(name), width - static_cast<int>(label.size()), true);
   };
   auto maps = [](const CharMap& m) { return m.empty() ? std::string("none") : CharMapText(m); };
   std::string line_text = line() != nullptr ? line()->Description()
@@ -271,7 +271,7 @@ void Terminal::Message(const std::string& text) {
   for (;;) {  // each line, its names escaped, wrapped at word ends to fit the box
     std::size_t end = text.find('\n', at);
     std::string line =
-        ShownName(std::string_view(text).substr(at, end == std::string::npos ? end : end - at));
+        Printable(std::string_view(text).substr(at, end == std::string::npos ? end : end - at));
     for (const std::string& part : WrapWords(line, MessageWidth())) {
       if (!fitted.empty()) fitted += '\n';
       fitted += part;

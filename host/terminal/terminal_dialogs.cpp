@@ -4,6 +4,7 @@
 // parameter and sits in QWL_USER; the record lives on the caller's stack for the modal loop.
 // The protocol list draws its rows from its record alone (the choice and the first row shown),
 // so what is shown is always what Enter would take.
+#include "session/printable.h"
 #include "terminal/terminal_dialogs.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ void ShowMessage(HWND dlg, ULONG id, const std::string& text, const std::string&
   SWP line{};
   WinQueryWindowPos(WinWindowFromID(dlg, id), &line);
   int cols = static_cast<int>(line.cx / kDialogCellCx);
-  std::vector<StatusPart> parts = MessageParts(ShownName(text), ShownName(name));
+  std::vector<StatusPart> parts = MessageParts(Printable(text), Printable(name));
   WinSetDlgItemText(dlg, id, cols > 0 ? FitStatus(parts, cols).c_str() : text.c_str());
 }
 

@@ -5,6 +5,7 @@
 // scrollback, the log and the plug-ins stay as they are meanwhile. When the device is back,
 // the line gets what it had: the settings chosen since (the keeper opens with them), the DTR
 // and RTS the user set, the remote's screen size.
+#include "session/printable.h"
 #include "line/line.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_dialogs.h"
@@ -66,7 +67,7 @@ void Terminal::LineSettingsDialog() {
       [&](const LineSettings& wanted) {
         std::string why;
         if (line() == nullptr || line()->Configure(wanted, &why)) return std::string();
-        return ShownName(AfterName(why, choice.path));
+        return Printable(AfterName(why, choice.path));
       },
       &error);
   BackFromWindow();

@@ -9,6 +9,7 @@
 
 #include <ctime>
 
+#include "session/printable.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_dialogs.h"
 
@@ -44,19 +45,19 @@ void Terminal::ToggleLog() {
   }
   std::string folder = CurrentFolder();
   std::string shown_folder = folder.empty() ? ""
-                                            : "in " + ShortenMiddle(ShownName(folder), 52, true) +
+                                            : "in " + ShortenMiddle(Printable(folder), 52, true) +
                                                   " unless named otherwise";
   // The field shows the name as it is, to be edited; one that would not show as it is (a
   // control or an override in it) is not offered again.
   std::string start =
-      log_name_.empty() || ShownName(log_name_) != log_name_ ? DefaultLogName() : log_name_;
+      log_name_.empty() || Printable(log_name_) != log_name_ ? DefaultLogName() : log_name_;
   std::string error;
   std::optional<std::string> chosen = AskLogName(
       host_.windows.frame(), start, shown_folder,
       [this](const std::string& name) {
         std::string why;
         return log_->Open(name, host_.options.log_timestamps, &why) ? std::string()
-                                                                    : ShownName(why);
+                                                                    : Printable(why);
       },
       &error);
   BackFromWindow();

@@ -8,6 +8,7 @@
 // help's or the view's place, else the line (or the device it waits for) and the modes.
 #include <algorithm>
 
+#include "session/printable.h"
 #include "line/line.h"
 #include "terminal/dialog_hint.h"
 #include "terminal/terminal.h"
@@ -72,7 +73,7 @@ void Terminal::Paint(Canvas& canvas) {
   int last = canvas.rows() - 1;
   canvas.Fill({last, 0, 1, canvas.cols()}, bar);
   std::vector<StatusPart> parts = StatusParts();
-  for (StatusPart& part : parts) part.text = ShownName(part.text);  // names come from outside
+  for (StatusPart& part : parts) part.text = Printable(part.text);  // names come from outside
   canvas.Put(last, 1, FitStatus(parts, canvas.cols() - 1), bar, canvas.cols() - 1);
 }
 

@@ -9,6 +9,7 @@
 
 #include <tty_text.h>
 
+#include "session/printable.h"
 #include "terminal/status_line.h"
 #include "terminal/upload_status.h"
 
@@ -174,8 +175,8 @@ TEST_F(StatusLine, NamesShowTheirControlsAndOverridesEscaped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ShownName(c.name), c.shown);
-    EXPECT_EQ(ShownName(ShownName(c.name)), c.shown) << "escaping twice changes nothing";
+    EXPECT_EQ(Printable(c.name), c.shown);
+    EXPECT_EQ(Printable(Printable(c.name)), c.shown) << "escaping twice changes nothing";
   }
 }
 
