@@ -49,7 +49,8 @@ class SignalsHeld {
   SignalsHeld() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGSEGV, SIGBUS, SIGFPE, SIGABRT})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGSEGV, SIGBUS,
+                    SIGFPE, SIGABRT})
       sigaddset(&set, sig);
     pthread_sigmask(SIG_BLOCK, &set, &old_);
   }

@@ -57,6 +57,23 @@ const OS2MODULETABLE *Os2QueryModuleTable(HMODULE hmod);
 typedef void (*OS2SLEEPHOOK)(ULONG msec, void *user);
 void Os2SetSleepHook(OS2SLEEPHOOK hook, void *user);
 
+/* DosSleep wake descriptors: a host registers the descriptors that say it has something to do
+ * at once (its stop-request pipe, a terminal's input), and a DosSleep of any thread ends early,
+ * answering ERROR_INTERRUPT, as soon as one of them is readable, so a caller that paces its work
+ * with long sleeps runs its next pass (the host's CoreLoop, where the request is seen) without
+ * waiting out the pause. With none readable DosSleep sleeps the whole time asked and answers
+ * NO_ERROR; DosSleep(0) never looks at them. A descriptor that is readable already when a
+ * DosSleep starts ends it at once too, but only OS2_SLEEP_WAKE_REPEATS times in a row: input
+ * that nobody reads is then passed over until the descriptor has been seen not readable, so it
+ * never turns every pause into none. One that hangs up or fails without data never wakes.
+ * Add answers FALSE when fd is negative or OS2_SLEEP_WAKE_MAX descriptors are registered; adding
+ * one twice registers it once. Remove answers FALSE when fd was not registered. Any thread may
+ * call them (lock-free); the descriptors stay the caller's to read and close. */
+#define OS2_SLEEP_WAKE_MAX 8
+#define OS2_SLEEP_WAKE_REPEATS 3
+BOOL Os2AddSleepWakeFd(int fd);
+BOOL Os2RemoveSleepWakeFd(int fd);
+
 /* DosQuerySysInfo(QSV_MS_COUNT) seam: while a hook is set, the millisecond count is what it
  * returns, so a test on a simulated clock is seen on that clock. NULL restores the real one. */
 typedef ULONG (*OS2CLOCKHOOK)(void *user);
