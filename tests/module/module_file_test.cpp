@@ -96,9 +96,17 @@ TEST_F(ModuleFileTest, FilesThatAreNoModuleOfThisMachineAreRefused) {
 }
 
 TEST_F(ModuleFileTest, AWholeCopyStillLoadsAndAnswers) {
+  // The copy finds the platform libraries the plug-in needs only beside the plug-in itself
+  // (its run path is relative to its folder): the original, loaded first, brings them in.
+  HMODULE original = 0;
+  ASSERT_EQ(DosLoadModule(nullptr, 0, (std::string(MIRRAVANE_PLUGIN_DIR) + "/pipascii.so").c_str(),
+                          &original),
+            NO_ERROR);
   std::string path = Write(whole_);
   HMODULE h = 0;
-  ASSERT_EQ(DosLoadModule(nullptr, 0, path.c_str(), &h), NO_ERROR);
+  char failed[512] = "";
+  ASSERT_EQ(DosLoadModule(failed, sizeof failed, path.c_str(), &h), NO_ERROR) << failed;
+  EXPECT_NE(h, original);
   PFN intro = nullptr;
   EXPECT_EQ(DosQueryProcAddr(h, 3, nullptr, &intro), NO_ERROR);
   EXPECT_NE(intro, nullptr);
@@ -106,6 +114,7 @@ TEST_F(ModuleFileTest, AWholeCopyStillLoadsAndAnswers) {
   ASSERT_NE(table, nullptr);
   EXPECT_STREQ(table->name, "PIPASCII");
   EXPECT_EQ(DosFreeModule(h), NO_ERROR);
+  EXPECT_EQ(DosFreeModule(original), NO_ERROR);
 }
 
 }  // namespace
