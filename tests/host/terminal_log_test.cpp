@@ -1,6 +1,7 @@
 // terminal_log_test.cpp - the interactive terminal (tmux) logging into a FIFO whose reader
-// sleeps while the remote talks without end: the log stops with its one line on the status
-// line, and Ctrl-A q or SIGTERM still end the program at once.
+// sleeps while the remote talks without end (NUL bytes, which cost the screen nothing): the log
+// stops with its one line on the status line, and Ctrl-A q or SIGTERM still end the program at
+// once.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -45,7 +46,7 @@ class TerminalLogReader : public ::testing::Test {
            "/reader; } && exec 4<&- && USER_INI=" + dir_ + "/user.ini HOME=" + dir_ +
            " MIRRAVANE_LOCK_DIR=" + dir_ + " sh -c 'echo $$ > " + dir_ +
            "/pid; exec \"$0\" \"$@\"' " + program + " --log " + fifo_ +
-           " --line exec-raw:yes; echo EXIT=$?; sleep 30";
+           " --line 'exec-raw:cat /dev/zero'; echo EXIT=$?; sleep 30";
   }
   int Pid() const {
     int pid = 0;
@@ -61,7 +62,7 @@ TEST_F(TerminalLogReader, ALogNobodyReadsStopsAndQuitOrSigtermStillEndAtOnce) {
     SCOPED_TRACE(by_signal ? "SIGTERM" : "Ctrl-A q");
     std::filesystem::remove(dir_ + "/pid");
     TmuxSession tmux(Command());
-    ASSERT_TRUE(tmux.WaitFor("its reader fell more than 1 MiB behind", std::chrono::seconds(20)))
+    ASSERT_TRUE(tmux.WaitFor("its reader fell more than 1 MiB behind", std::chrono::seconds(30)))
         << tmux.Screen();
     if (by_signal) {
       ASSERT_GT(Pid(), 0);
