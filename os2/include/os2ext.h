@@ -70,9 +70,11 @@ void Os2SetSleepHook(OS2SLEEPHOOK hook, void *user);
  * with long sleeps runs its next pass (the host's CoreLoop, where the request is seen) without
  * waiting out the pause. With none readable DosSleep sleeps the whole time asked and answers
  * NO_ERROR; DosSleep(0) never looks at them. A descriptor that is readable already when a
- * DosSleep starts ends it at once too, but only OS2_SLEEP_WAKE_REPEATS times in a row: input
- * that nobody reads is then passed over until the descriptor has been seen not readable, so it
- * never turns every pause into none. One that hangs up or fails without data never wakes.
+ * DosSleep starts ends it at once too, but one descriptor ends at most OS2_SLEEP_WAKE_REPEATS
+ * pauses in a row without having been seen not readable at the start of one: input that nobody
+ * reads is then passed over until it has been read, so it never turns every pause into none
+ * (a stop request needs two: the pass after the first sees it, the next one acts on it). One
+ * that hangs up or fails without data never wakes.
  * Add answers FALSE when fd is negative or OS2_SLEEP_WAKE_MAX descriptors are registered; adding
  * one twice registers it once. Remove answers FALSE when fd was not registered. Any thread may
  * call them (lock-free); the descriptors stay the caller's to read and close. */
