@@ -1,10 +1,11 @@
 // module_file.cpp - the ELF headers of a module file held against the file's size.
 //
-// The ELF header must name this build's class, byte order, version and machine and a shared
-// object; the program header table, every segment's file range, the section header table and
-// every section that occupies file space must end inside the file. A file cut short anywhere
-// loses at least one of these (the section headers come last), so it is refused before it is
-// mapped. All arithmetic is in 64 bits with overflow checks, since the fields are the file's.
+// For an ELF shared object of this build's class, byte order and machine, the program header
+// table, every segment's file range, the section header table and every section that occupies
+// file space must end inside the file. A file cut short anywhere loses at least one of these
+// (the section headers come last), so it is refused before it is mapped. Files for another
+// machine are left to dlopen, which refuses them from their header alone. All arithmetic is in
+// 64 bits with overflow checks, since the fields are the file's.
 #include "module_file.h"
 
 #include <elf.h>
@@ -142,15 +143,14 @@ APIRET CheckModuleFile(const std::string& path, std::string* why) {
   if (file_size < EI_NIDENT || !ReadAt(fd, eh.e_ident, EI_NIDENT, 0) ||
       std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
     return Bad(ERROR_BAD_EXE_FORMAT, "not an ELF file", why);
-  if (eh.e_ident[EI_CLASS] != kClass || eh.e_ident[EI_DATA] != kByteOrder)
-    return Bad(ERROR_INVALID_MODULETYPE, "an ELF file for another kind of machine", why);
+  // A module for another class, byte order or machine, or of another type, is dlopen's to
+  // refuse in its own words: it reads the header and refuses before it maps anything.
+  if (eh.e_ident[EI_CLASS] != kClass || eh.e_ident[EI_DATA] != kByteOrder) return NO_ERROR;
   if (file_size < sizeof eh || !ReadAt(fd, &eh, sizeof eh, 0))
     return Bad(ERROR_BAD_EXE_FORMAT, "cut short inside its ELF header", why);
+  if (eh.e_machine != kMachine || eh.e_type != ET_DYN) return NO_ERROR;
   if (eh.e_ident[EI_VERSION] != EV_CURRENT || eh.e_version != EV_CURRENT || eh.e_ehsize < sizeof eh)
     return Bad(ERROR_BAD_EXE_FORMAT, "its ELF header is malformed", why);
-  if (eh.e_machine != kMachine)
-    return Bad(ERROR_INVALID_MODULETYPE, "an ELF file for another kind of machine", why);
-  if (eh.e_type != ET_DYN) return Bad(ERROR_INVALID_MODULETYPE, "not a shared object", why);
   if (APIRET rc = CheckSegments(fd, eh, file_size, why); rc != NO_ERROR) return rc;
   return CheckSections(fd, eh, file_size, why);
 }

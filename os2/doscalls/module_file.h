@@ -12,11 +12,11 @@
 
 namespace os2 {
 
-// NO_ERROR when the file at path is an ELF shared object of this machine (class, byte order,
-// machine) whose headers and every segment and section lie inside the file. Otherwise
-// ERROR_INVALID_MODULETYPE (an ELF file for another machine, or not a shared object),
-// ERROR_BAD_EXE_FORMAT (not ELF, or cut short or malformed) or ERROR_FILE_NOT_FOUND /
-// ERROR_ACCESS_DENIED (it cannot be opened), with one line in *why saying what is wrong.
+// ERROR_BAD_EXE_FORMAT, with one line in *why saying what is wrong, when the file at path is
+// not ELF, or an ELF shared object of this machine (class, byte order, machine) whose header,
+// program headers, segments or sections do not lie whole inside the file; ERROR_FILE_NOT_FOUND
+// or ERROR_ACCESS_DENIED when it cannot be opened. NO_ERROR otherwise: an ELF file for another
+// machine, or not a shared object, is left to dlopen, which refuses it before mapping it.
 APIRET CheckModuleFile(const std::string& path, std::string* why);
 
 }  // namespace os2

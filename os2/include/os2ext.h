@@ -52,9 +52,10 @@ typedef struct _OS2RESOURCETABLE {
 /* DosLoadModule looks at a module file before it maps it: a file that is not a whole ELF shared
  * object of this machine is refused, with one line saying why in pszObjName ("cut short: a
  * segment ends past the file"), since mapping a file cut short ends the process with a bus
- * error at its first touch. ERROR_BAD_EXE_FORMAT: not ELF, cut short or malformed (headers,
- * segments or sections past the file's end); ERROR_INVALID_MODULETYPE: an ELF file of another
- * class, byte order or machine, or not a shared object. */
+ * error at its first touch: ERROR_BAD_EXE_FORMAT for a file that is not ELF, or a shared object
+ * of this machine cut short or malformed (headers, segments or sections past the file's end).
+ * An ELF file for another machine is refused by the loader itself, as before: ERROR_MOD_NOT_FOUND
+ * with the loader's words ("wrong ELF class: ELFCLASS64") in pszObjName. */
 
 /* The module table of a loaded module, or NULL when it has none. */
 const OS2MODULETABLE *Os2QueryModuleTable(HMODULE hmod);
