@@ -3,7 +3,9 @@
 // The record is a few lock-free atomics and a non-blocking pipe, set up before any handler is
 // installed, so a handler finds them valid at any moment. A handler writes one byte into the
 // pipe (which may be full: the byte only needs to be there once) and arms alarm() as the
-// watchdog of a watched stop; the SIGALRM handler takes the immediate way out.
+// watchdog of a watched stop; the SIGALRM handler takes the immediate way out. The pipe is also
+// one of DosSleep's wake descriptors, so a plug-in sleeping out a long delay between two bytes
+// returns at once to the pass in which the host cancels.
 #include "session/stop_signals.h"
 
 #include <fcntl.h>
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <os2ext.h>
+
 #include "line/line.h"
 #include "log/session_log.h"
 #include "ui/presentation.h"
@@ -22,7 +26,9 @@
 namespace mirravane {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGUSR1 and SIGUSR2 mean nothing to this program; their default action would end it without
+// putting anything back, so they end it the way the others do.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 // How long a watched stop may take to end the program before the handler ends it.
 constexpr unsigned kStopGraceS = 3;
@@ -65,6 +71,10 @@ const char* NameOf(int sig) {
       return "SIGHUP";
     case SIGQUIT:
       return "SIGQUIT";
+    case SIGUSR1:
+      return "SIGUSR1";
+    case SIGUSR2:
+      return "SIGUSR2";
     default:
       return "a signal";
   }
@@ -134,6 +144,8 @@ void InstallStopSignals() {
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
       r.wake_read = fds[0];
       r.wake_write = fds[1];
+      // A plug-in's pause (DosSleep) ends when a watched stop comes, so the next pass sees it.
+      Os2AddSleepWakeFd(r.wake_read);
     }
   }
   InstallStopHandlers(true);

@@ -2,10 +2,13 @@
 //
 // Handle = (generation << 8) | slot + 1, so a freed and reused slot never answers to an old
 // handle. Slot 0 is the running program itself (HMODULE 0 is accepted as a name for it by the
-// resource calls).
+// resource calls). A file is looked at before dlopen maps it (module_file.h): a module cut
+// short would otherwise end the process with a bus error at its first touch.
 #include "module_table.h"
 
 #include <dlfcn.h>
+
+#include "module_file.h"
 
 namespace os2 {
 namespace {
@@ -45,6 +48,11 @@ APIRET ModuleRegistry::Load(const std::string& path, HMODULE* out, std::string* 
       *out = m.handle;
       return NO_ERROR;
     }
+  }
+  std::string why;
+  if (APIRET rc = CheckModuleFile(path, &why); rc != NO_ERROR) {
+    if (dl_error != nullptr) *dl_error = why;
+    return rc;
   }
   void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (dl == nullptr) {

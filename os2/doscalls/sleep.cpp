@@ -10,7 +10,9 @@
 // machine) and waking well before it to spin the rest costs 15-20 us of CPU per pause.
 // 0 ms gives up the time slice, at most every 50 us (a slice is milliseconds long, and the
 // system call itself would otherwise dominate a loop of DosSleep(0)). A hook set by a test
-// replaces the wait.
+// replaces the wait. While the host has registered wake descriptors, the kernel sleep is a
+// ppoll on them instead, and one becoming readable ends the pause (see os2ext.h for the rule
+// that keeps input nobody reads from ending every pause).
 #include <os2ext.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
 
@@ -35,6 +38,14 @@ SleepHook g_hook_slots[2];
 std::atomic<int> g_hook_slot{0};
 
 using Nanos = std::int64_t;
+
+// A registered wake descriptor, and how many pauses in a row it has ended without having been
+// seen not readable at the start of one.
+struct WakeSlot {
+  std::atomic<int> fd{-1};
+  std::atomic<int> repeats{0};
+};
+WakeSlot g_wake[OS2_SLEEP_WAKE_MAX];
 
 constexpr Nanos kYieldInterval = 50'000;
 constexpr Nanos kInitialMargin = 20'000;
@@ -98,6 +109,63 @@ void SleepUntil(Nanos until) {
   }
 }
 
+constexpr short kHungUp = POLLHUP | POLLERR | POLLNVAL;
+
+// The wake descriptors to wait on in this pause, in *fds with their slots in *slots; true when
+// one of them ends the pause before it begins.
+bool GatherWakeFds(pollfd* fds, WakeSlot** slots, nfds_t* count) {
+  pollfd all[OS2_SLEEP_WAKE_MAX];
+  WakeSlot* all_slots[OS2_SLEEP_WAKE_MAX];
+  nfds_t n = 0;
+  for (WakeSlot& slot : g_wake) {
+    int fd = slot.fd.load();
+    if (fd < 0) continue;
+    all[n] = {fd, POLLIN, 0};
+    all_slots[n++] = &slot;
+  }
+  *count = 0;
+  if (n == 0) return false;
+  while (poll(all, n, 0) < 0 && errno == EINTR) {
+  }
+  for (nfds_t i = 0; i < n; ++i) {
+    WakeSlot& slot = *all_slots[i];
+    if (all[i].revents & POLLIN) {
+      if (slot.repeats.load() >= OS2_SLEEP_WAKE_REPEATS) continue;  // nobody reads it
+      slot.repeats.fetch_add(1);
+      return true;
+    }
+    if (all[i].revents & kHungUp) continue;
+    slot.repeats.store(0);
+    fds[*count] = all[i];
+    slots[(*count)++] = &slot;
+  }
+  return false;
+}
+
+// Sleeps in the kernel until `until` or until one of fds is readable (true then), resuming
+// after signals. A descriptor that hangs up meanwhile is waited on no more.
+bool SleepUntilWoken(Nanos until, pollfd* fds, WakeSlot** slots, nfds_t count) {
+  for (;;) {
+    Nanos left = until - Now();
+    if (left <= 0) return false;
+    timespec t = ToTimespec(left);
+    int n = ppoll(fds, count, &t, nullptr);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {  // cannot happen with valid arguments; sleep the plain way
+      SleepUntil(until);
+      return false;
+    }
+    if (n == 0) return false;
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents & POLLIN) {
+        slots[i]->repeats.fetch_add(1);
+        return true;
+      }
+      if (fds[i].revents & kHungUp) fds[i].fd = -1;  // poll skips negative descriptors
+    }
+  }
+}
+
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -119,6 +187,28 @@ void Os2SetSleepHook(OS2SLEEPHOOK hook, void* user) {
   g_hook.store(&g_hook_slots[slot]);
 }
 
+BOOL Os2AddSleepWakeFd(int fd) {
+  if (fd < 0) return FALSE;
+  for (WakeSlot& slot : g_wake)
+    if (slot.fd.load() == fd) return TRUE;
+  for (WakeSlot& slot : g_wake) {
+    int expected = -1;
+    if (!slot.fd.compare_exchange_strong(expected, fd)) continue;
+    slot.repeats.store(0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL Os2RemoveSleepWakeFd(int fd) {
+  if (fd < 0) return FALSE;
+  for (WakeSlot& slot : g_wake) {
+    int expected = fd;
+    if (slot.fd.compare_exchange_strong(expected, -1)) return TRUE;
+  }
+  return FALSE;
+}
+
 APIRET APIENTRY DosSleep(ULONG msec) {
   if (SleepHook* h = g_hook.load()) {
     h->hook(msec, h->user);
@@ -133,10 +223,17 @@ APIRET APIENTRY DosSleep(ULONG msec) {
     }
     return NO_ERROR;
   }
+  pollfd fds[OS2_SLEEP_WAKE_MAX];
+  WakeSlot* slots[OS2_SLEEP_WAKE_MAX];
+  nfds_t wake_fds = 0;
+  if (GatherWakeFds(fds, slots, &wake_fds)) return ERROR_INTERRUPT;
   Nanos deadline = now + static_cast<Nanos>(msec) * 1'000'000;
   Nanos wake = deadline - state.margin();
   if (wake > now) {
-    SleepUntil(wake);
+    if (wake_fds == 0)
+      SleepUntil(wake);
+    else if (SleepUntilWoken(wake, fds, slots, wake_fds))
+      return ERROR_INTERRUPT;
     now = Now();
     state.NoteLateness(now - wake);
   }

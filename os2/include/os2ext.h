@@ -49,6 +49,14 @@ typedef struct _OS2RESOURCETABLE {
   const OS2RESOURCE *resources;
 } OS2RESOURCETABLE;
 
+/* DosLoadModule looks at a module file before it maps it: a file that is not a whole ELF shared
+ * object of this machine is refused, with one line saying why in pszObjName ("cut short: a
+ * segment ends past the file"), since mapping a file cut short ends the process with a bus
+ * error at its first touch: ERROR_BAD_EXE_FORMAT for a file that is not ELF, or a shared object
+ * of this machine cut short or malformed (headers, segments or sections past the file's end).
+ * An ELF file for another machine is refused by the loader itself, as before: ERROR_MOD_NOT_FOUND
+ * with the loader's words ("wrong ELF class: ELFCLASS64") in pszObjName. */
+
 /* The module table of a loaded module, or NULL when it has none. */
 const OS2MODULETABLE *Os2QueryModuleTable(HMODULE hmod);
 
@@ -56,6 +64,25 @@ const OS2MODULETABLE *Os2QueryModuleTable(HMODULE hmod);
  * real sleep. The hook runs on the thread that called DosSleep. */
 typedef void (*OS2SLEEPHOOK)(ULONG msec, void *user);
 void Os2SetSleepHook(OS2SLEEPHOOK hook, void *user);
+
+/* DosSleep wake descriptors: a host registers the descriptors that say it has something to do
+ * at once (its stop-request pipe, a terminal's input), and a DosSleep of any thread ends early,
+ * answering ERROR_INTERRUPT, as soon as one of them is readable, so a caller that paces its work
+ * with long sleeps runs its next pass (the host's CoreLoop, where the request is seen) without
+ * waiting out the pause. With none readable DosSleep sleeps the whole time asked and answers
+ * NO_ERROR; DosSleep(0) never looks at them. A descriptor that is readable already when a
+ * DosSleep starts ends it at once too, but one descriptor ends at most OS2_SLEEP_WAKE_REPEATS
+ * pauses in a row without having been seen not readable at the start of one: input that nobody
+ * reads is then passed over until it has been read, so it never turns every pause into none
+ * (a stop request needs two: the pass after the first sees it, the next one acts on it). One
+ * that hangs up or fails without data never wakes.
+ * Add answers FALSE when fd is negative or OS2_SLEEP_WAKE_MAX descriptors are registered; adding
+ * one twice registers it once. Remove answers FALSE when fd was not registered. Any thread may
+ * call them (lock-free); the descriptors stay the caller's to read and close. */
+#define OS2_SLEEP_WAKE_MAX 8
+#define OS2_SLEEP_WAKE_REPEATS 3
+BOOL Os2AddSleepWakeFd(int fd);
+BOOL Os2RemoveSleepWakeFd(int fd);
 
 /* DosQuerySysInfo(QSV_MS_COUNT) seam: while a hook is set, the millisecond count is what it
  * returns, so a test on a simulated clock is seen on that clock. NULL restores the real one. */
