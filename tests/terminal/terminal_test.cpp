@@ -57,6 +57,25 @@ TEST_F(TerminalTest, UploadShowsEchoUnderTheTransferWindowAndEscCancels) {
   ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
 }
 
+// A pause after a byte never holds Esc back: with a minute's delay (stored by hand, as the
+// options dialog takes three digits) the upload is cancelled long before the next byte.
+TEST_F(TerminalTest, EscCancelsAnUploadInTheMiddleOfALongPause) {
+  std::ofstream(dir_ + "/user.ini") << "[Mirravane PIPs]\n"
+                                    << "Ascii by T.Wendlow = 60 ea 00 00 01 00 00 00 00 00 00 00\n";
+  std::ofstream(dir_ + "/up.txt") << "abc\n";
+  TmuxSession tmux(Command("--pip ASCII"));
+  ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();
+  tmux.Keys({"C-a", "s"});
+  ASSERT_TRUE(tmux.WaitFor("File to send")) << tmux.Screen();
+  tmux.Literal("up.txt");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Ascii Transfer")) << tmux.Screen();
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor("upload cancelled after")) << tmux.Screen();
+  tmux.Keys({"C-a", "q"});
+  ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+}
+
 TEST_F(TerminalTest, TheRemotesUploadSequenceOpensTheFileDialog) {
   TmuxSession tmux(Command("--line \"exec:sleep 1; printf 'ready\\376\\377UP'; cat\""));
   ASSERT_TRUE(tmux.WaitFor("File to send")) << tmux.Screen();
