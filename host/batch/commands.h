@@ -32,6 +32,8 @@ struct HostContext {
   Presentation* presentation = nullptr;  // who answers the dialogs (setup asks after --set)
   PluginSet* plugins = nullptr;          // every loaded plug-in, plugin the current one (null:
                                          // only plugin; the terminal's list switches among them)
+  bool plugin_from_profile = false;      // plugin is the stored choice (neither the command
+                                         // line nor the configuration file named one)
 };
 
 CommandResult RunSend(HostContext& host);

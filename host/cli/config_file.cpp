@@ -25,6 +25,7 @@ namespace mirravane {
 namespace {
 
 constexpr std::size_t kMaxConfigBytes = 1 << 20;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -106,6 +107,8 @@ bool ParseConfigText(std::string_view text, const std::string& path, ConfigFile*
   out.exists = true;
   int number = 0;
   std::size_t at = 0;
+  // Editors that write UTF-8 with a byte order mark put it before the first line.
+  if (text.starts_with(kUtf8Bom)) at = kUtf8Bom.size();
   while (at < text.size()) {
     std::size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line = Trim(text.substr(at, end - at));
@@ -164,7 +167,9 @@ bool ReadConfigFile(const std::string& path, ConfigFile* config, std::string* er
   *config = ConfigFile{};
   config->path = path;
   if (path.empty()) return true;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking, so a FIFO (or a device) named as the file is refused below instead of
+  // waiting for a writer; a regular file reads the same either way.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return true;
     *error = ShownConfigPath(path) + ": " + std::strerror(errno);
