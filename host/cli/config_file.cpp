@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "cli/settings.h"
+#include "cli/message_lines.h"
 #include "terminal/status_line.h"
 
 namespace mirravane {
@@ -122,11 +123,13 @@ bool ParseConfigText(std::string_view text, const std::string& path, ConfigFile*
         return Fail(error, path, number, "a section starts with [ and ends with ], as [pico]");
       std::string name(Trim(line.substr(1, line.size() - 2)));
       if (!IsProfileName(name))
-        return Fail(error, path, number,
-                    "bad section name '" + name + "' (use letters, digits, '-', '_' and '.')");
+        return Fail(
+            error, path, number,
+            "bad section name '" + ShownText(name) + "' (use letters, digits, '-', '_' and '.')");
       if (IsCommand(name) || IsLineWord(name))
         return Fail(error, path, number,
-                    "section name '" + name + "' is taken by a command or a line; choose another");
+                    "section name '" + ShownText(name) +
+                        "' is taken by a command or a line; choose another");
       if (const ConfigSection* first = out.Find(name); first != nullptr)
         return Fail(
             error, path, number,
@@ -137,25 +140,25 @@ bool ParseConfigText(std::string_view text, const std::string& path, ConfigFile*
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos)
       return Fail(error, path, number,
-                  "'" + std::string(line) + "' is neither [section] nor key = value");
+                  "'" + ShownText(line) + "' is neither [section] nor key = value");
     std::string key = NormalKey(Trim(line.substr(0, eq)));
     std::string_view value = Trim(line.substr(eq + 1));
     if (!value.empty() && value.front() == '"') {
       if (value.size() < 2 || value.back() != '"')
         return Fail(error, path, number,
-                    "the value of '" + key + "' opens a quote it does not close");
+                    "the value of '" + ShownText(key) + "' opens a quote it does not close");
       value = value.substr(1, value.size() - 2);
     }
     if (key.empty()) return Fail(error, path, number, "a key is missing before '='");
     if (out.sections.empty())
       return Fail(error, path, number,
-                  "'" + key + "' is outside a section (start with [default] or [NAME])");
+                  "'" + ShownText(key) + "' is outside a section (start with [default] or [NAME])");
     // A key given twice in one section: which one was meant is a guess, so neither is taken.
     ConfigSection& section = out.sections.back();
     for (const ConfigEntry& entry : section.entries)
       if (entry.key == key)
         return Fail(error, path, number,
-                    "'" + key + "' again in [" + section.name + "] (first at line " +
+                    "'" + ShownText(key) + "' again in [" + section.name + "] (first at line " +
                         std::to_string(entry.line) + ")");
     section.entries.push_back({key, std::string(value), number});
   }

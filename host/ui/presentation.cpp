@@ -128,7 +128,8 @@ std::string Presentation::Impl::FailureLine(const std::string& message) const {
 std::unique_ptr<os2::headless::Driver> Presentation::Impl::MakeDriver() {
   auto driver = std::make_unique<os2::headless::Driver>();
   driver->SetFailureHandler([this](const std::string& message) {
-    std::fprintf(stderr, "%s\n", WrapMessage("mirravane: " + FailureLine(message)).c_str());
+    const std::string line = WrapAfterName(FittedMessage(FailureLine(message)));
+    std::fprintf(stderr, "mirravane: %s\n", line.c_str());
     RestoreEverything();
     std::fflush(stdout);
     std::_Exit(1);
