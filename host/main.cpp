@@ -76,11 +76,23 @@ bool OpenSessionLog(const mirravane::Options& options, mirravane::SessionLog* lo
 
 // Whatever went to standard output reached it: a full disk or a failed pipe makes the command
 // fail (exit 1 when it had not failed already) with one line that says so, as coreutils do.
+// A text larger than the stream's buffer is written as it is given, so its failure's errno is
+// taken at once (later flushes have nothing left to write and say nothing).
+int g_large_write_error = 0;
+
+void PrintLarge(const std::string& text) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (!std::cout.good()) g_large_write_error = errno;
+}
+
 int CheckStandardOutput(int status) {
   errno = 0;
   std::cout.flush();
   int error = errno;
   if (std::fflush(stdout) != 0) error = errno;
+  if (error == 0) error = g_large_write_error;
+  if (error == 0) error = mirravane::StandardOutputError();
   if (std::cout.good() && !std::ferror(stdout)) return status;
   std::cerr << "mirravane: cannot write standard output"
             << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
@@ -98,7 +110,7 @@ int Run(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::cout << UsageText();
+    PrintLarge(UsageText());
     return 0;
   }
   if (options.list_ports) {

@@ -74,7 +74,6 @@ CommandResult RunInfo(HostContext& host) {
     }
   }
   PrintPluginSettings(std::cout, values, unread, unreadable);
-  std::cout.flush();
   if (!unreadable.empty()) return {1, unreadable};
   return {0, ""};
 }

@@ -32,7 +32,6 @@
 #include "line/line.h"
 #include "log/session_log.h"
 #include "plugins/info.h"
-#include "terminal/status_line.h"
 #include "ui/presentation.h"
 #include "session/printable.h"
 #include "session/stop_signals.h"
@@ -145,21 +144,10 @@ class HeldProfileWrites {
   bool held_ = false;
 };
 
-// The user profile cannot be read: the line that refuses the upload, the file's path cut so it
-// fits 80 columns.
+// The user profile cannot be read: the message that refuses the upload, broken to fit 80
+// columns (the file's whole path is worth more than one line).
 std::string UnreadableProfileText(const std::string& error) {
-  constexpr std::string_view kHead = "the user profile ";
-  char path[4096];
-  std::string why = error.substr(std::min(error.size(), kHead.size()));
-  std::string name;
-  if (Os2QueryProfilePath(path, sizeof path) && why.starts_with(path)) {
-    name = Printable(path);
-    why.erase(0, std::strlen(path) + 1);
-  }
-  const std::string tail = " " + ShownText(why, 36) + "; nothing sent";
-  const std::size_t used = std::string_view("mirravane: ").size() + kHead.size() + tail.size();
-  return std::string(kHead) +
-         ShortenMiddle(name, static_cast<int>(80 - std::min<std::size_t>(used, 60)), true) + tail;
+  return WrapAfterName(Printable(error) + "; nothing sent");
 }
 
 // A file the plug-in named in the platform's form ("C:\tmp\p3.py", from its file dialog) as
@@ -226,7 +214,7 @@ std::string ApplyRunSettings(HostContext& host, HeldProfileWrites* held) {
   std::string unmade =
       host.presentation->AnswerSettings(set, [&] { return ppp.pipSetup(&pps, &ppp) == 0; });
   if (!unmade.empty()) return unmade;
-  constexpr std::string_view kHead = "for this run only, not stored: ";
+  constexpr std::string_view kHead = "for this run, not stored: ";
   std::string list;
   for (const std::string& s : set) list += (list.empty() ? "" : ", ") + s;
   Say(host, std::string(kHead) +

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +55,7 @@ namespace {
 std::atomic<os2::tty::TtyBackend*> g_tty{nullptr};
 std::atomic<void (*)(const os2::tty::TtyBackend*) noexcept> g_tty_restore{nullptr};
 std::atomic<int> g_tty_input{-1};
+int g_stdout_error = 0;
 
 }  // namespace
 
@@ -274,7 +276,7 @@ std::string Presentation::UnmadeSettings() const {
 void Presentation::InfoMessage(HWND owner, const char* text) {
   if (!interactive_) {
     std::printf("%s\n", text);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 && g_stdout_error == 0) g_stdout_error = errno;
     return;
   }
   WinMessageBox(HWND_DESKTOP, owner, text, "Mirravane", 0, MB_OK | MB_INFORMATION | MB_MOVEABLE);
@@ -315,11 +317,13 @@ class DialogReader final : public os2::present::Backend {
   void Alarm() override { driver_.Alarm(); }
 
   bool read() const { return read_; }
+  bool asked() const { return asked_; }
   const std::vector<DialogValue>& values() const { return values_; }
   const std::string& why() const { return why_; }
 
  private:
   void ReadAndCancel() {
+    asked_ = true;
     HWND dialog = tree_ != nullptr ? tree_->ModalWindow() : NULLHANDLE;
     if (dialog == NULLHANDLE) {
       why_ = "no dialog waited for an answer";
@@ -349,6 +353,7 @@ class DialogReader final : public os2::present::Backend {
 
   os2::headless::Driver driver_;
   const os2::present::WindowTree* tree_ = nullptr;
+  bool asked_ = false;  // the program waited for input: a dialog may have been showing
   bool read_ = false;
   std::vector<DialogValue> values_;
   std::string why_;
@@ -365,11 +370,14 @@ std::optional<std::vector<DialogValue>> ReadDialogValues(const std::function<boo
     shown = dialog();
   }
   if (reader.read()) return reader.values();
-  *why = !shown                 ? "the plug-in showed no options dialog"
-         : reader.why().empty() ? "its options dialog could not be read"
-                                : reader.why();
+  if (!shown || !reader.asked())
+    *why = "the plug-in showed no options dialog";
+  else
+    *why = reader.why().empty() ? "its options dialog could not be read" : reader.why();
   return std::nullopt;
 }
+
+int StandardOutputError() { return g_stdout_error; }
 
 void RestorePresentation() noexcept {
   int input = g_tty_input.load();

@@ -85,6 +85,10 @@ struct DialogValue {
 std::optional<std::vector<DialogValue>> ReadDialogValues(const std::function<bool()>& dialog,
                                                          std::string* why);
 
+// The errno of the first write of a message to standard output that failed (a full disk, a
+// closed pipe), else 0; main reports it as the command's failure.
+int StandardOutputError();
+
 // Restores the terminal if a drawing backend changed it, and throws away the keys typed and
 // not yet read, so they never reach the shell after the program. Async-signal-safe.
 void RestorePresentation() noexcept;
