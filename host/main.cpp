@@ -194,7 +194,8 @@ int Run(int argc, char** argv) {
                    log.is_open() ? &log : nullptr,
                    windows_on_terminal,
                    &presentation,
-                   &plugins};
+                   &plugins,
+                   {}};
   host.plugin_from_profile = options.pip.empty() && !stored_choice.empty() &&
                              plugins.Find(stored_choice) == plugins.current();
   CommandResult result;
@@ -213,6 +214,7 @@ int Run(int argc, char** argv) {
         presentation.screen()->run_terminal(host, *presentation.tty(), line, line_choice, escape);
 
   presentation.Stop();
+  for (const std::string& note : host.notes) output.Message(note);
   for (char c : held_output) output.Echo(static_cast<std::uint8_t>(c));
   output.FlushEcho();
   if (!log.Close() && options.command != "send") {

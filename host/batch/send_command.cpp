@@ -54,6 +54,15 @@ void Say(HostContext& host, const std::string& text) {
     std::cerr << "mirravane: " << text << "\n";
 }
 
+// A note before the upload: said now, or once the windows that the terminal shows are gone,
+// since a line written over them would be garbled and then painted over.
+void Note(HostContext& host, const std::string& text) {
+  if (host.windows_on_terminal)
+    host.notes.push_back(text);
+  else
+    Say(host, text);
+}
+
 // How a stop signal that came before or during the upload words its end.
 std::string StoppedText(int sig, std::uint64_t bytes) {
   if (sig == SIGINT) return "upload cancelled after " + CountBytes(bytes);
@@ -196,9 +205,9 @@ void NameTheFile(const Session& session, const std::string& platform_name, const
 // does not show: said first, so an upload that goes wrong names what sent it.
 void SayStoredPlugin(HostContext& host) {
   if (!host.plugin_from_profile) return;
-  Say(host, "using " + ShownText(host.plugin.protocol_name(), 20) + " (" +
-                ShownText(host.plugin.module_name(), 20) +
-                "), the plug-in last chosen in the terminal");
+  Note(host, "using " + ShownText(host.plugin.protocol_name(), 20) + " (" +
+                 ShownText(host.plugin.module_name(), 20) +
+                 "), the plug-in last chosen in the terminal");
 }
 
 // Each --set made in the plug-in's options dialog for this run; "" or the line that says
@@ -217,8 +226,8 @@ std::string ApplyRunSettings(HostContext& host, HeldProfileWrites* held) {
   constexpr std::string_view kHead = "for this run, not stored: ";
   std::string list;
   for (const std::string& s : set) list += (list.empty() ? "" : ", ") + s;
-  Say(host, std::string(kHead) +
-                ShownText(list, 80 - std::string_view("mirravane: ").size() - kHead.size()));
+  Note(host, std::string(kHead) +
+                 ShownText(list, 80 - std::string_view("mirravane: ").size() - kHead.size()));
   return "";
 }
 
