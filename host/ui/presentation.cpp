@@ -6,6 +6,8 @@
 // steps are queued after the script's, each behind a marker step that records which one is
 // running, so a failure and a dialog closed too early can both name it. A dialog that refuses
 // its values on OK says why in a message box, which no step answers: its text is the line.
+// send's --set and info's reading of the settings each put a headless person of their own in
+// front for the one dialog (ScopedBackend), whoever stands at the screen otherwise.
 #include "ui/presentation.h"
 
 #include <termios.h>
