@@ -6,11 +6,10 @@
 // plug-in's settings appear in the labels and words `setup --set` takes, whatever it stores.
 #include "plugins/info.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <string>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
 
 #include <os2ext.h>
 #include <prf_host.h>
@@ -51,7 +50,7 @@ void Words(std::ostream& out, std::string_view name, const std::vector<std::stri
   bool first = true;
   for (const std::string& w : words) {
     const std::string word = ShownText(w, kWidth - kIndent.size());
-    if (!first && used + 1 + word.size() > kWidth) {
+    if (!first && used + 1 + MessageColumns(word) > kWidth) {
       out << line << "\n";
       line = std::string(kIndent);
       used = line.size();
@@ -62,7 +61,7 @@ void Words(std::ostream& out, std::string_view name, const std::vector<std::stri
       ++used;
     }
     line += word;
-    used += word.size();
+    used += MessageColumns(word);
     first = false;
   }
   out << line << "\n";
@@ -77,12 +76,6 @@ std::string UserProfileError() {
   Os2QueryProfileRead(&read);
   if (read.cReads == 0 || read.fLastOk) return "";
   return std::string("the user profile ") + read.szReason;
-}
-
-std::string ProfileFileName() {
-  char path[4096];
-  if (!Os2QueryProfilePath(path, sizeof path)) return "";
-  return Printable(path);
 }
 
 void PrintPluginInfo(std::ostream& out, Plugin& plugin) {

@@ -26,7 +26,4 @@ void PrintPluginSettings(std::ostream& out, const std::optional<std::vector<Dial
 // the file and why it cannot be read ("the user profile PATH why").
 std::string UserProfileError();
 
-// The user profile file's path as messages show it (escaped), or "" when none is known.
-std::string ProfileFileName();
-
 }  // namespace mirravane
