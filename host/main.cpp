@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "plugins/plugin_choice.h"
 #include "plugins/plugin_report.h"
 #include "plugins/plugin_set.h"
+#include "session/printable.h"
 #include "session/session.h"
 #include "session/stop_signals.h"
 #include "terminal/terminal_mode.h"
@@ -41,8 +43,10 @@ void HoldClosedStandardDescriptors() {
       open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
 }
 
+// Messages quote what came from outside (options, names, the system's words), so they are
+// escaped before they reach the terminal.
 int Fail(const std::string& message, int status = 1) {
-  std::cerr << "mirravane: " << message << "\n";
+  std::cerr << "mirravane: " << mirravane::Printable(message) << "\n";
   return status;
 }
 
@@ -70,17 +74,43 @@ bool OpenSessionLog(const mirravane::Options& options, mirravane::SessionLog* lo
   return log->Open(options.log, options.log_timestamps, error);
 }
 
-}  // namespace
+// Whatever went to standard output reached it: a full disk or a failed pipe makes the command
+// fail (exit 1 when it had not failed already) with one line that says so, as coreutils do.
+// A text larger than the stream's buffer is written as it is given, so its failure's errno is
+// taken at once (later flushes have nothing left to write and say nothing).
+int g_large_write_error = 0;
 
-int main(int argc, char** argv) {
+void PrintLarge(const std::string& text) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (!std::cout.good()) g_large_write_error = errno;
+}
+
+int CheckStandardOutput(int status) {
+  errno = 0;
+  std::cout.flush();
+  int error = errno;
+  if (std::fflush(stdout) != 0) error = errno;
+  if (error == 0) error = g_large_write_error;
+  if (error == 0) error = mirravane::StandardOutputError();
+  if (std::cout.good() && !std::ferror(stdout)) return status;
+  std::cerr << "mirravane: cannot write standard output"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+  return status != 0 ? status : 1;
+}
+
+int Run(int argc, char** argv) {
   using namespace mirravane;
-  HoldClosedStandardDescriptors();
   Options options;
   std::string error;
-  // Its errors list what would be accepted, so they are broken to fit 80 columns.
-  if (!ParseCommandLine(argc, argv, &options, &error)) return Fail(WrapAfterName(error), 2);
+  if (!ParseCommandLine(argc, argv, &options, &error)) {
+    // Its errors list what would be accepted, so they are broken to fit 80 columns; a value
+    // quoted in them is escaped and cut, however it was written.
+    std::cerr << "mirravane: " << WrapAfterName(FittedMessage(error)) << "\n";
+    return 2;
+  }
   if (options.help) {
-    std::cout << UsageText();
+    PrintLarge(UsageText());
     return 0;
   }
   if (options.list_ports) {
@@ -89,14 +119,16 @@ int main(int argc, char** argv) {
   }
   InstallStopSignals();
   int escape = ParseEscapeKey(options.escape);
-  if (escape == 0) return Fail("unknown escape key " + options.escape + " (use C-a .. C-z)", 2);
+  if (escape == 0)
+    return Fail("unknown escape key " + ShownText(options.escape, 20) + " (use C-a .. C-z)", 2);
 
   PluginSet plugins;
   {
     Session introduction({}, nullptr);  // pipIntro needs a socket; no plug-in keeps it
     plugins.Load(options.pip, PluginFolder(), introduction.socket());
   }
-  const bool chosen = plugins.Choose(options.pip, StoredPluginChoice(), &error);
+  const std::string stored_choice = StoredPluginChoice();
+  const bool chosen = plugins.Choose(options.pip, stored_choice, &error);
   if (options.version) {
     PrintVersion(std::cout, plugins);
     return 0;
@@ -162,7 +194,10 @@ int main(int argc, char** argv) {
                    log.is_open() ? &log : nullptr,
                    windows_on_terminal,
                    &presentation,
-                   &plugins};
+                   &plugins,
+                   {}};
+  host.plugin_from_profile = options.pip.empty() && !stored_choice.empty() &&
+                             plugins.Find(stored_choice) == plugins.current();
   CommandResult result;
   if (options.command == "info")
     result = RunInfo(host);
@@ -179,6 +214,7 @@ int main(int argc, char** argv) {
         presentation.screen()->run_terminal(host, *presentation.tty(), line, line_choice, escape);
 
   presentation.Stop();
+  for (const std::string& note : host.notes) output.Message(note);
   for (char c : held_output) output.Echo(static_cast<std::uint8_t>(c));
   output.FlushEcho();
   if (!log.Close() && options.command != "send") {
@@ -192,4 +228,11 @@ int main(int argc, char** argv) {
   }
   if (!result.message.empty() && options.command == "send") output.Message(result.message);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HoldClosedStandardDescriptors();
+  return CheckStandardOutput(Run(argc, argv));
 }

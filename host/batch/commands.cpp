@@ -9,6 +9,8 @@
 
 #include <iostream>
 
+#include <prf_host.h>
+
 #include "batch/setup_check.h"
 #include "plugins/info.h"
 #include "ui/presentation.h"
@@ -51,9 +53,27 @@ CommandResult RunCustom(HostContext& host) {
   return {0, ""};
 }
 
+// The settings are read from the plug-in's own options dialog, opened with nobody but a reader
+// at the screen and cancelled; the profile's writes are held meanwhile, so not even a
+// plug-in that stores on Cancel changes the file.
 CommandResult RunInfo(HostContext& host) {
-  std::string unreadable = PrintPluginInfo(std::cout, host.plugin);
-  std::cout.flush();
+  PrintPluginInfo(std::cout, host.plugin);
+  const std::string unreadable = UserProfileError();
+  std::optional<std::vector<DialogValue>> values;
+  std::string unread;
+  if (unreadable.empty()) {
+    PIP_SOCKET& pps = host.session.socket();
+    PIP_PLUG& ppp = host.plugin.plug();
+    if (ppp.pipInit(&pps, &ppp) != 0) {
+      unread = "the plug-in could not create its settings";
+    } else {
+      Os2HoldProfileWrites(TRUE);
+      values = ReadDialogValues([&] { return ppp.pipSetup(&pps, &ppp) == 0; }, &unread);
+      Os2HoldProfileWrites(FALSE);
+      ppp.pipCleanup(&pps, &ppp);
+    }
+  }
+  PrintPluginSettings(std::cout, values, unread, unreadable);
   if (!unreadable.empty()) return {1, unreadable};
   return {0, ""};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/cli.h"
 #include "plugins/plugin.h"
@@ -32,6 +33,10 @@ struct HostContext {
   Presentation* presentation = nullptr;  // who answers the dialogs (setup asks after --set)
   PluginSet* plugins = nullptr;          // every loaded plug-in, plugin the current one (null:
                                          // only plugin; the terminal's list switches among them)
+  std::vector<std::string> notes;        // lines for stderr held while the windows are drawn on
+                                         // the terminal, said by main once they are gone
+  bool plugin_from_profile = false;      // plugin is the stored choice (neither the command
+                                         // line nor the configuration file named one)
 };
 
 CommandResult RunSend(HostContext& host);

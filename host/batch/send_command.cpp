@@ -7,19 +7,32 @@
 // worded like any other and main writes out what was received. After the last byte the line
 // is read only while echo keeps arriving (a short quiet gap ends it), without waiting when the
 // plug-in showed no echo, and never longer than the session's drain limit, however chatty the
-// remote side is.
+// remote side is. The plug-in's settings are those of the user profile, which must be
+// readable (defaults in place of settings that may be stored would be a silent guess), with
+// each --set made in its options dialog for this run only: the profile's writes are held in
+// memory, so the file stays byte for byte as it was. Messages name the file as the user
+// wrote it, never in the platform's form the plug-in was given, and count the file's bytes.
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <optional>
+
+#include <os2ext.h>
+#include <prf_host.h>
 
 #include "batch/batch_output.h"
 #include "batch/commands.h"
 #include "batch/send_source.h"
+#include "cli/message_lines.h"
 #include "line/line.h"
 #include "log/session_log.h"
+#include "plugins/info.h"
+#include "ui/presentation.h"
 #include "session/printable.h"
 #include "session/stop_signals.h"
 #include "session/upload_outcome.h"
@@ -39,6 +52,15 @@ void Say(HostContext& host, const std::string& text) {
     host.output->Message(text);
   else
     std::cerr << "mirravane: " << text << "\n";
+}
+
+// A note before the upload: said now, or once the windows that the terminal shows are gone,
+// since a line written over them would be garbled and then painted over.
+void Note(HostContext& host, const std::string& text) {
+  if (host.windows_on_terminal)
+    host.notes.push_back(text);
+  else
+    Say(host, text);
 }
 
 // How a stop signal that came before or during the upload words its end.
@@ -97,6 +119,118 @@ class PassScope {
   Session& session_;
 };
 
+// pipInit's settings block, freed by pipCleanup on every way out of the command.
+class PluginSettings {
+ public:
+  PluginSettings(PIP_SOCKET& pps, PIP_PLUG& ppp) : pps_(pps), ppp_(ppp) {}
+  ~PluginSettings() { End(); }
+  PluginSettings(const PluginSettings&) = delete;
+  PluginSettings& operator=(const PluginSettings&) = delete;
+  bool Begin() { return live_ = ppp_.pipInit(&pps_, &ppp_) == 0; }
+  void End() {
+    if (live_) ppp_.pipCleanup(&pps_, &ppp_);
+    live_ = false;
+  }
+
+ private:
+  PIP_SOCKET& pps_;
+  PIP_PLUG& ppp_;
+  bool live_ = false;
+};
+
+// Profile writes held in memory for this command (send --set), let go on every way out.
+class HeldProfileWrites {
+ public:
+  void Hold() {
+    Os2HoldProfileWrites(TRUE);
+    held_ = true;
+  }
+  ~HeldProfileWrites() {
+    if (held_) Os2HoldProfileWrites(FALSE);
+  }
+
+ private:
+  bool held_ = false;
+};
+
+// The user profile cannot be read: the message that refuses the upload, broken to fit 80
+// columns (the file's whole path is worth more than one line).
+std::string UnreadableProfileText(const std::string& error) {
+  return WrapAfterName(Printable(error) + "; nothing sent");
+}
+
+// A file the plug-in named in the platform's form ("C:\tmp\p3.py", from its file dialog) as
+// the user knows it: its Linux name, relative to the working directory when it lies below it.
+std::string LinuxName(const std::string& platform) {
+  char linux_name[PATH_MAX];
+  if (platform.empty() ||
+      Os2PathToLinux(platform.c_str(), linux_name, sizeof linux_name) != NO_ERROR)
+    return platform;
+  std::string name = linux_name;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) != nullptr) {
+    std::string folder = cwd;
+    if (folder != "/") folder += '/';
+    if (name.starts_with(folder) && name.size() > folder.size()) name.erase(0, folder.size());
+  }
+  return name;
+}
+
+void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
+  if (from.empty() || from == to) return;
+  for (std::size_t at = text->find(from); at != std::string::npos;
+       at = text->find(from, at + to.size()))
+    text->replace(at, from.size(), to);
+}
+
+// The outcome's words about the file as the user knows it: the platform's name the plug-in
+// was given (or chose) becomes the user's, and "sent N bytes of NAME" counts the file's own
+// bytes, with what went out on the line beside them when the plug-in added some (texts sent
+// before and after the file) or the text mode read CR LF as one byte.
+void NameTheFile(const Session& session, const std::string& platform_name, const std::string& shown,
+                 UploadOutcome* outcome) {
+  const std::string user = Printable(shown);
+  ReplaceAll(&outcome->message, Printable(platform_name), user);
+  ReplaceAll(&outcome->message, Printable(session.opened_name()), user);
+  const std::string sent = "sent " + CountBytes(session.bytes_sent()) + " of " + user;
+  if (!outcome->message.starts_with(sent) || !session.stream_opened()) return;
+  const std::uint64_t file_bytes = session.stream().read_bytes;
+  std::string words = "sent " + CountBytes(file_bytes) + " of " + user;
+  if (file_bytes != session.bytes_sent())
+    words += " (" + CountBytes(session.bytes_sent()) + " on the line)";
+  outcome->message.replace(0, sent.size(), words);
+}
+
+// The plug-in came from the stored choice (Ctrl-A p in the terminal), which the command line
+// does not show: said first, so an upload that goes wrong names what sent it.
+void SayStoredPlugin(HostContext& host) {
+  if (!host.plugin_from_profile) return;
+  Note(host, "using " + ShownText(host.plugin.protocol_name(), 20) + " (" +
+                 ShownText(host.plugin.module_name(), 20) +
+                 "), the plug-in last chosen in the terminal");
+}
+
+// Each --set made in the plug-in's options dialog for this run; "" or the line that says
+// which was not.
+std::string ApplyRunSettings(HostContext& host, HeldProfileWrites* held) {
+  const std::vector<std::string>& set = host.options.set;
+  if (set.empty()) return "";
+  if (host.presentation == nullptr) return "--set needs the options dialog, which cannot show";
+  held->Hold();
+  PIP_SOCKET& pps = host.session.socket();
+  PIP_PLUG& ppp = host.plugin.plug();
+  host.presentation->SetPluginName(host.plugin.module_name());
+  std::string unmade =
+      host.presentation->AnswerSettings(set, [&] { return ppp.pipSetup(&pps, &ppp) == 0; });
+  if (!unmade.empty()) return unmade;
+  constexpr std::string_view kHead = "for this run, not stored: ";
+  std::string list;
+  for (const std::string& s : set) list += (list.empty() ? "" : ", ") + s;
+  Note(host, std::string(kHead) +
+                 ShownText(list, 80 - std::string_view("mirravane: ").size() - kHead.size()));
+  return "";
+}
+
 }  // namespace
 
 CommandResult RunSend(HostContext& host) {
@@ -104,6 +238,16 @@ CommandResult RunSend(HostContext& host) {
   if (!host.options.args.empty()) watch.emplace();
   Session& session = host.session;
   BatchOutput* out = host.output;
+
+  SayStoredPlugin(host);
+  if (std::string unreadable = UserProfileError(); !unreadable.empty())
+    return {1, UnreadableProfileText(unreadable)};
+  PIP_SOCKET& pps = session.socket();
+  PIP_PLUG& ppp = host.plugin.plug();
+  PluginSettings settings(pps, ppp);
+  if (!settings.Begin()) return {1, "the plug-in could not create its settings"};
+  HeldProfileWrites held;
+  if (std::string unmade = ApplyRunSettings(host, &held); !unmade.empty()) return {1, unmade};
 
   std::string platform_name, shown;
   if (!host.options.args.empty()) {
@@ -140,11 +284,11 @@ CommandResult RunSend(HostContext& host) {
     check_log();
     if (progress && session.stream_opened()) {
       if (!progress_started) {
-        std::string name = shown.empty() ? session.opened_name() : shown;
+        std::string name = shown.empty() ? LinuxName(session.opened_name()) : shown;
         out->StartProgress(Printable(name), session.stream().file_bytes);
         progress_started = true;
       }
-      out->UpdateProgress(session.bytes_sent());
+      out->UpdateProgress(session.stream().read_bytes);
     }
     if (out != nullptr) out->Pass();
   };
@@ -152,15 +296,12 @@ CommandResult RunSend(HostContext& host) {
   if (!host.windows_on_terminal && host.options.script.empty())
     session.services().error_message = nullptr;
 
-  PIP_SOCKET& pps = session.socket();
-  PIP_PLUG& ppp = host.plugin.plug();
-  if (ppp.pipInit(&pps, &ppp) != 0) return {1, "the plug-in could not create its settings"};
   LONG rc =
       ppp.pipSend(&pps, &ppp, platform_name.empty() ? nullptr : platform_name.data(), nullptr);
   if (StopSignal() != 0) session.RequestCancel();  // the drain then takes only what is there
   session.DrainToScreen(session.echo_taken() ? kEchoQuietMs : 0);
   const std::size_t unread = WaitForPeerToRead(session);
-  ppp.pipCleanup(&pps, &ppp);
+  settings.End();
 
   if (out != nullptr) {
     out->EndProgress();
@@ -169,7 +310,9 @@ CommandResult RunSend(HostContext& host) {
   if (host.log != nullptr) host.log->Flush();
   check_log();
 
+  if (shown.empty()) shown = LinuxName(session.opened_name());
   UploadOutcome outcome = DescribeUpload(session, rc, shown);
+  NameTheFile(session, platform_name, shown, &outcome);
   if (outcome.status == 0 && unread > 0 && StopSignal() == 0)
     outcome = {1, outcome.message + ", but the program on " +
                       Printable(session.line()->AttachPath()) + " left the last " +

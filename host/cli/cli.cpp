@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/config_file.h"
+#include "cli/message_lines.h"
 #include "cli/profile.h"
 #include "cli/settings.h"
 
@@ -44,9 +45,9 @@ std::string UnknownOption(std::string_view arg) {
       if (!s.long_name.empty()) longs.push_back(s.long_name);
     std::string_view near = ClosestName(name.substr(2), longs);
     if (!near.empty())
-      return "unknown option " + std::string(name) + " (did you mean --" + std::string(near) + "?)";
+      return "unknown option " + ShownText(name) + " (did you mean --" + std::string(near) + "?)";
   }
-  return "unknown option " + std::string(name) + " (see --help)";
+  return "unknown option " + ShownText(name) + " (see --help)";
 }
 
 bool SplitArguments(int argc, char** argv, Arguments* out, std::string* error) {
@@ -120,7 +121,7 @@ std::string UnknownWord(std::string_view word, const ConfigFile& config) {
   std::vector<std::string_view> known(CommandWords().begin(), CommandWords().end());
   std::vector<std::string_view> profiles = config.ProfileNames();
   known.insert(known.end(), profiles.begin(), profiles.end());
-  std::string text = "unknown command or profile '" + std::string(word) + "'";
+  std::string text = "unknown command or profile '" + ShownText(word) + "'";
   std::string_view near = ClosestName(word, known);
   if (!near.empty()) return text + " (did you mean " + std::string(near) + "?)";
   text += " (commands: " + Join(CommandWords(), ", ") + "; ";
@@ -171,7 +172,7 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
   if (next < words.size()) {
     if (!IsCommand(words[next])) {
       std::string_view near = ClosestName(words[next], CommandWords());
-      return Refuse(error, "unknown command '" + words[next] + "' (" +
+      return Refuse(error, "unknown command '" + ShownText(words[next]) + "' (" +
                                (near.empty() ? "use " + Join(CommandWords(), ", ")
                                              : "did you mean " + std::string(near) + "?") +
                                ")");
@@ -196,7 +197,7 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
   }
   if (!device.empty()) {
     if (line_option != nullptr)
-      return Refuse(error, "the line is given twice, as '" + device + "' and with " +
+      return Refuse(error, "the line is given twice, as '" + ShownText(device) + "' and with " +
                                line_option->option + " (give one)");
     if (!CheckLine(device, error)) return false;
     out.line = device;
@@ -205,7 +206,7 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
   if (!IsSerialDevice(out.line)) {
     if (serial_option != nullptr)
       return Refuse(error, serial_option->option + " is for a serial device, and the line '" +
-                               out.line + "' is none");
+                               ShownText(out.line) + "' is none");
     // What [default] says of a device does not apply to this line.
     out.line_settings = LineSettings{};
     out.line_settings_given = false;
@@ -213,11 +214,11 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
     out.rts.reset();
   }
 
-  if (!out.set.empty() && out.command != "setup")
-    return Refuse(error, "--set is for setup only (mirravane setup --set LABEL=VALUE)");
+  if (!out.set.empty() && out.command != "setup" && out.command != "send")
+    return Refuse(error, "--set is for setup and send (mirravane setup --set LABEL=VALUE)");
   if (out.command == "send" && out.args.size() > 1) return Refuse(error, "send takes one file");
   if (out.command != "send" && !out.args.empty())
-    return Refuse(error, "unexpected argument '" + out.args[0] + "'" +
+    return Refuse(error, "unexpected argument '" + ShownText(out.args[0]) + "'" +
                              (out.command.empty() ? "" : " after " + out.command));
   *options = std::move(out);
   return true;

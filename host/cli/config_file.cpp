@@ -19,12 +19,14 @@
 #include <cstring>
 
 #include "cli/settings.h"
+#include "cli/message_lines.h"
 #include "terminal/status_line.h"
 
 namespace mirravane {
 namespace {
 
 constexpr std::size_t kMaxConfigBytes = 1 << 20;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -106,6 +108,8 @@ bool ParseConfigText(std::string_view text, const std::string& path, ConfigFile*
   out.exists = true;
   int number = 0;
   std::size_t at = 0;
+  // Editors that write UTF-8 with a byte order mark put it before the first line.
+  if (text.starts_with(kUtf8Bom)) at = kUtf8Bom.size();
   while (at < text.size()) {
     std::size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line = Trim(text.substr(at, end - at));
@@ -119,11 +123,13 @@ bool ParseConfigText(std::string_view text, const std::string& path, ConfigFile*
         return Fail(error, path, number, "a section starts with [ and ends with ], as [pico]");
       std::string name(Trim(line.substr(1, line.size() - 2)));
       if (!IsProfileName(name))
-        return Fail(error, path, number,
-                    "bad section name '" + name + "' (use letters, digits, '-', '_' and '.')");
+        return Fail(
+            error, path, number,
+            "bad section name '" + ShownText(name) + "' (use letters, digits, '-', '_' and '.')");
       if (IsCommand(name) || IsLineWord(name))
         return Fail(error, path, number,
-                    "section name '" + name + "' is taken by a command or a line; choose another");
+                    "section name '" + ShownText(name) +
+                        "' is taken by a command or a line; choose another");
       if (const ConfigSection* first = out.Find(name); first != nullptr)
         return Fail(
             error, path, number,
@@ -134,25 +140,25 @@ bool ParseConfigText(std::string_view text, const std::string& path, ConfigFile*
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos)
       return Fail(error, path, number,
-                  "'" + std::string(line) + "' is neither [section] nor key = value");
+                  "'" + ShownText(line) + "' is neither [section] nor key = value");
     std::string key = NormalKey(Trim(line.substr(0, eq)));
     std::string_view value = Trim(line.substr(eq + 1));
     if (!value.empty() && value.front() == '"') {
       if (value.size() < 2 || value.back() != '"')
         return Fail(error, path, number,
-                    "the value of '" + key + "' opens a quote it does not close");
+                    "the value of '" + ShownText(key) + "' opens a quote it does not close");
       value = value.substr(1, value.size() - 2);
     }
     if (key.empty()) return Fail(error, path, number, "a key is missing before '='");
     if (out.sections.empty())
       return Fail(error, path, number,
-                  "'" + key + "' is outside a section (start with [default] or [NAME])");
+                  "'" + ShownText(key) + "' is outside a section (start with [default] or [NAME])");
     // A key given twice in one section: which one was meant is a guess, so neither is taken.
     ConfigSection& section = out.sections.back();
     for (const ConfigEntry& entry : section.entries)
       if (entry.key == key)
         return Fail(error, path, number,
-                    "'" + key + "' again in [" + section.name + "] (first at line " +
+                    "'" + ShownText(key) + "' again in [" + section.name + "] (first at line " +
                         std::to_string(entry.line) + ")");
     section.entries.push_back({key, std::string(value), number});
   }
@@ -164,7 +170,9 @@ bool ReadConfigFile(const std::string& path, ConfigFile* config, std::string* er
   *config = ConfigFile{};
   config->path = path;
   if (path.empty()) return true;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking, so a FIFO (or a device) named as the file is refused below instead of
+  // waiting for a writer; a regular file reads the same either way.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return true;
     *error = ShownConfigPath(path) + ": " + std::strerror(errno);

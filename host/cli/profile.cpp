@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/settings.h"
+#include "cli/message_lines.h"
 
 namespace mirravane {
 namespace {
@@ -22,8 +23,8 @@ std::string UnknownKey(std::string_view key) {
     if (!s.key.empty()) keys.push_back(s.key);
   std::string_view near = ClosestName(key, keys);
   if (!near.empty())
-    return "unknown key '" + std::string(key) + "' (did you mean " + std::string(near) + "?)";
-  return "unknown key '" + std::string(key) + "' (see CONFIGURATION in mirravane(1))";
+    return "unknown key '" + ShownText(key) + "' (did you mean " + std::string(near) + "?)";
+  return "unknown key '" + ShownText(key) + "' (see CONFIGURATION in mirravane(1))";
 }
 
 bool ApplySection(const ConfigFile& config, const ConfigSection& section, Options* options,
@@ -47,8 +48,9 @@ bool ApplySection(const ConfigFile& config, const ConfigSection& section, Option
   for (const ConfigEntry& entry : section.entries) {
     const Setting* setting = FindConfigKey(entry.key);
     if (setting->scope != SettingScope::kAny) {
-      *error = Where(config, entry.line) + entry.key + " is for a serial device, and the device '" +
-               device->value + "' of [" + section.name + "] is none";
+      *error = Where(config, entry.line) + ShownText(entry.key) +
+               " is for a serial device, and the device '" + ShownText(device->value) + "' of [" +
+               section.name + "] is none";
       return false;
     }
   }

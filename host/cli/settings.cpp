@@ -5,6 +5,7 @@
 // escape key as "C-t", map names in lower case, a flow control as FlowControl.
 #include "cli/settings.h"
 
+#include "cli/message_lines.h"
 #include "terminal/status_line.h"
 
 #include <algorithm>
@@ -22,7 +23,8 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
+// A value as a message quotes it: escaped and cut, so any value keeps its message one line.
+std::string Quote(std::string_view text) { return "'" + ShownText(text, 40) + "'"; }
 
 bool Fail(std::string* error, std::string message) {
   *error = std::move(message);
@@ -194,6 +196,11 @@ bool ApplySet(std::string_view v, Options* o, std::string* e) {
   std::size_t eq = v.find('=');
   if (eq == std::string_view::npos || eq == 0)
     return Fail(e, Quote(v) + " is not LABEL=VALUE (for example \"Delay=5\")");
+  // Typed into a field, a control character is a key of its own: a newline would press the
+  // dialog's OK before the rest of the value, and a tab move to another field.
+  for (char c : v)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      return Fail(e, Quote(v) + " holds a control character, which no field takes as text");
   o->set.emplace_back(v);
   return true;
 }

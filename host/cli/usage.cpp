@@ -1,7 +1,8 @@
 // usage.cpp - the --help text: every option, command and line form, in 80 columns.
 //
-// Kept in step with the settings table (cli/settings.cpp) and the man page (doc/mirravane.1);
-// a test checks that every option of the table is named here.
+// Kept in step with the settings table (cli/settings.cpp), the terminal's command table
+// (terminal/terminal_commands.cpp) and the man page (doc/mirravane.1); tests check that every
+// option of the table and every command key is named here.
 #include "cli/cli.h"
 
 namespace mirravane {
@@ -12,8 +13,9 @@ std::string UsageText() {
 A serial terminal that types text files into devices through upload plug-ins.
 Without a command: a full-screen terminal on the line. Ctrl-A, then:
   s send a file, o options, h custom button, r receive, p plug-in, i info,
-  e local echo, x hex view, [ scrollback (also Shift-PgUp, the wheel),
-  ? help, q quit; Ctrl-A twice sends Ctrl-A itself.
+  e local echo, x hex view, l log on/off, [ scrollback (also Shift-PgUp,
+  the wheel), b break, d DTR on/off, t RTS on/off, k pulse DTR (reset),
+  c speed and framing, ? help, q quit; Ctrl-A twice sends Ctrl-A itself.
 
 Lines (DEVICE, or --line LINE):
   /dev/ttyUSB0       a serial device: any path, such as /dev/serial/by-id/NAME
@@ -26,7 +28,8 @@ PROFILE is a [section] of ~/.config/mirravane/config, such as "mirravane pico".
 Commands:
   send [FILE]        upload FILE (- for standard input; none: the file dialog)
   setup              the plug-in's options dialog
-  info               the plug-in's identity, exports and current settings
+  info               the plug-in's identity and its settings, as --set takes
+                     them, with the user profile that keeps them
   custom             press the plug-in's custom button
   plugins            the plug-ins found, and those that could not be loaded
 
@@ -58,9 +61,11 @@ Plug-ins and files:
       --pip PATH|NAME    load the plug-in at PATH (repeatable), or use the
                          one named NAME (module or protocol name), such as
                          --pip PIPLINE, --pip Line, --pip ASCII
-      --set LABEL=VALUE  setup: set the dialog's field LABEL (repeatable)
+      --set LABEL=VALUE  set the options dialog's field LABEL (repeatable):
+                         setup stores it, send uses it for this run only
       --upload-dir DIR   the folder the file dialog starts in
-      --binary           send files byte for byte (CR LF stays CR LF)
+      --binary           read files byte for byte: the CR of a CR LF is sent
+                         too (CR CR on the line); without it CR LF reads as LF
       --script FILE      act as the person at the screen from FILE
       --wait SECONDS     send on a pty: how long to wait for a peer (default 30)
       --quiet            send: show neither progress nor the echo

@@ -1,15 +1,28 @@
 // info.cpp - `mirravane info`: what the plug-in says about itself, read as the host reads it.
+//
+// Every line fits 80 columns: the exports go on as many lines as they need, each value is
+// escaped and cut to its room, and the profile's path is shortened in the middle. The settings
+// are what the plug-in's own options dialog shows (read by the caller, commands.cpp), so every
+// plug-in's settings appear in the labels and words `setup --set` takes, whatever it stores.
 #include "plugins/info.h"
 
-#include <cstdint>
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <os2ext.h>
+#include <prf_host.h>
+
+#include "cli/message_lines.h"
+#include "session/printable.h"
+#include "terminal/status_line.h"
 
 namespace mirravane {
 namespace {
+
+constexpr std::size_t kWidth = 80;
+constexpr std::string_view kIndent = "               ";  // under the values, 15 columns
 
 std::string Hex(const char* bytes, std::size_t max) {
   std::string out;
@@ -22,67 +35,108 @@ std::string Hex(const char* bytes, std::size_t max) {
   return out.empty() ? "(none)" : out;
 }
 
-// Why the read just made of the user profile failed, or "" when it read (or found no file).
-std::string ProfileReadError() {
+// "name           value", the value escaped and cut to the line.
+void Field(std::ostream& out, std::string_view name, std::string_view value) {
+  std::string head(name);
+  head.resize(kIndent.size(), ' ');
+  out << head << ShownText(value, kWidth - kIndent.size()) << "\n";
+}
+
+// Words after the name, as many to a line as fit.
+void Words(std::ostream& out, std::string_view name, const std::vector<std::string>& words) {
+  std::string line(name);
+  line.resize(kIndent.size(), ' ');
+  std::size_t used = line.size();
+  bool first = true;
+  for (const std::string& w : words) {
+    const std::string word = ShownText(w, kWidth - kIndent.size());
+    if (!first && used + 1 + MessageColumns(word) > kWidth) {
+      out << line << "\n";
+      line = std::string(kIndent);
+      used = line.size();
+      first = true;
+    }
+    if (!first) {
+      line += ' ';
+      ++used;
+    }
+    line += word;
+    used += MessageColumns(word);
+    first = false;
+  }
+  out << line << "\n";
+}
+
+}  // namespace
+
+std::string UserProfileError() {
+  ULONG size = 0;
+  PrfQueryProfileSize(HINI_USERPROFILE, nullptr, nullptr, &size);
   OS2PROFILEREAD read{};
   Os2QueryProfileRead(&read);
   if (read.cReads == 0 || read.fLastOk) return "";
   return std::string("the user profile ") + read.szReason;
 }
 
-// The ASCII plug-in's settings as its pipInit would load them: its 12-byte entry in the user
-// profile over the defaults (delay 20 ms, echo on). Read only; the host never writes them.
-// "" when the profile could not be read, since then what is stored is not known.
-std::string SettingsText() {
-  unsigned char block[12] = {20, 0, 0, 0, 1, 0, 0, 0};
-  ULONG cb = sizeof block;
-  BOOL found =
-      PrfQueryProfileData(HINI_USERPROFILE, "Mirravane PIPs", "Ascii by T.Wendlow", block, &cb);
-  if (!found && !ProfileReadError().empty()) return "";
-  std::int32_t delay;
-  std::uint32_t echo;
-  std::memcpy(&delay, block, 4);
-  std::memcpy(&echo, block + 4, 4);
-  std::string text = "delay " + std::to_string(delay) + " ms, echo " + (echo ? "on" : "off");
-  return text + (found ? " (from the user profile)" : " (defaults; nothing stored yet)");
-}
-
-}  // namespace
-
-std::string PrintPluginInfo(std::ostream& out, Plugin& plugin) {
+void PrintPluginInfo(std::ostream& out, Plugin& plugin) {
   const PIP_PLUG& p = plugin.plug();
   char number[32];
-  out << "plug-in        " << plugin.file() << "\n";
+  Field(out, "plug-in",
+        ShortenMiddle(Printable(plugin.file()), static_cast<int>(kWidth - kIndent.size()), true));
   const OS2MODULETABLE* table = Os2QueryModuleTable(plugin.module());
   if (table != nullptr) {
-    out << "module         " << table->name << "\n";
-    out << "module text    " << table->description << "\n";
-    out << "exports       ";
+    Field(out, "module", table->name);
+    Field(out, "module text", table->description);
+    std::vector<std::string> exports;
     for (ULONG i = 0; i < table->cExports; ++i)
-      out << " " << table->exports[i].name << "@" << table->exports[i].ordinal;
-    out << "\n";
+      exports.push_back(std::string(table->exports[i].name) + "@" +
+                        std::to_string(table->exports[i].ordinal));
+    Words(out, "exports", exports);
   }
-  out << "name           " << FieldText(p.PlugName, sizeof p.PlugName) << "\n";
-  out << "description    " << FieldText(p.PlugDescription, sizeof p.PlugDescription) << "\n";
-  out << "custom button  " << FieldText(p.PlugCustomButton, sizeof p.PlugCustomButton) << "\n";
-  out << "auto upload    " << Hex(p.PlugAutoUpload, sizeof p.PlugAutoUpload) << "\n";
-  out << "auto download  " << Hex(p.PlugAutoDownload, sizeof p.PlugAutoDownload) << "\n";
+  Field(out, "name", FieldText(p.PlugName, sizeof p.PlugName));
+  Field(out, "description", FieldText(p.PlugDescription, sizeof p.PlugDescription));
+  Field(out, "custom button", FieldText(p.PlugCustomButton, sizeof p.PlugCustomButton));
+  Field(out, "auto upload", Hex(p.PlugAutoUpload, sizeof p.PlugAutoUpload));
+  Field(out, "auto download", Hex(p.PlugAutoDownload, sizeof p.PlugAutoDownload));
   std::snprintf(number, sizeof number, "%d", static_cast<int>(p.PlugType));
-  out << "type           " << number << "\n";
+  Field(out, "type", number);
   std::snprintf(number, sizeof number, "0x%04X", static_cast<unsigned>(p.PlugBits));
-  out << "flags          " << number << "\n";
+  Field(out, "flags", number);
   std::snprintf(number, sizeof number, "0x%02X", static_cast<unsigned>(p.PlugPipVersion));
-  out << "version        " << number << "\n";
-  if (table != nullptr && std::strcmp(table->name, "PIPASCII") == 0) {
-    const std::string settings = SettingsText();
-    out << "settings       " << (settings.empty() ? "not known" : settings) << "\n";
+  Field(out, "version", number);
+}
+
+void PrintPluginSettings(std::ostream& out, const std::optional<std::vector<DialogValue>>& values,
+                         const std::string& unread, const std::string& unreadable) {
+  char raw[4096];
+  struct stat st {};
+  if (!Os2QueryProfilePath(raw, sizeof raw)) {
+    Field(out, "user profile", "none: no home folder is known (set HOME or USER_INI)");
   } else {
-    // Every plug-in keeps its settings in the user profile: one that cannot be read is said
-    // whichever plug-in is shown.
-    ULONG cb = 0;
-    PrfQueryProfileSize(HINI_USERPROFILE, nullptr, nullptr, &cb);
+    const bool made = stat(raw, &st) == 0;
+    const std::string tail = made ? "" : " (not made yet)";
+    const std::size_t room = kWidth - kIndent.size() - tail.size();
+    Field(out, "user profile", ShortenMiddle(Printable(raw), static_cast<int>(room), true) + tail);
   }
-  return ProfileReadError();
+  if (!unreadable.empty()) {
+    // What the file holds is not known, so neither is what the plug-in would use.
+    Field(out, "settings", "not known: the user profile cannot be read");
+    return;
+  }
+  if (!values || values->empty()) {
+    Field(out, "settings",
+          "not shown: " + (values ? "its options dialog has no labelled fields" : unread));
+    return;
+  }
+  std::string_view name = "settings";
+  for (const DialogValue& v : *values) {
+    std::string head(name);
+    head.resize(kIndent.size(), ' ');
+    const std::string line = head + ShownText(v.label, 40) + " = ";
+    const std::size_t used = MessageColumns(line);
+    out << line << ShownText(v.value, used < kWidth ? kWidth - used : 1) << "\n";
+    name = "";
+  }
 }
 
 }  // namespace mirravane

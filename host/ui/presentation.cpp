@@ -6,12 +6,15 @@
 // steps are queued after the script's, each behind a marker step that records which one is
 // running, so a failure and a dialog closed too early can both name it. A dialog that refuses
 // its values on OK says why in a message box, which no step answers: its text is the line.
+// send's --set and info's reading of the settings each put a headless person of their own in
+// front for the one dialog (ScopedBackend), whoever stands at the screen otherwise.
 #include "ui/presentation.h"
 
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +44,9 @@ struct Presentation::Impl {
 
   // The line a failed step prints: which --set or script step, and why.
   std::string FailureLine(const std::string& message) const;
+  std::unique_ptr<os2::headless::Driver> MakeDriver();
+  // Queues each of set, then the default button, on headless.
+  void QueueSettings(const std::vector<std::string>& set);
   bool StartHeadless(const Options& options, std::string* error);
 };
 
@@ -51,6 +57,7 @@ namespace {
 std::atomic<os2::tty::TtyBackend*> g_tty{nullptr};
 std::atomic<void (*)(const os2::tty::TtyBackend*) noexcept> g_tty_restore{nullptr};
 std::atomic<int> g_tty_input{-1};
+int g_stdout_error = 0;
 
 }  // namespace
 
@@ -70,7 +77,7 @@ bool NeedsPerson(const Options& options) {
 bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
 // A --set as the person typed it, for messages.
-std::string SetItem(std::string_view setting) { return "--set \"" + std::string(setting) + "\""; }
+std::string SetItem(std::string_view setting) { return "--set \"" + ShownText(setting) + "\""; }
 
 // The text of the message box the person is looking at, its lines joined by blanks; "" when
 // the window in front holds anything but texts and push buttons, as a dialog does.
@@ -122,25 +129,21 @@ std::string Presentation::Impl::FailureLine(const std::string& message) const {
   return SetItem(setting) + ": " + std::string(why);
 }
 
-bool Presentation::Impl::StartHeadless(const Options& options, std::string* error) {
-  headless = std::make_unique<os2::headless::Driver>();
-  headless->SetFailureHandler([this](const std::string& message) {
-    std::fprintf(stderr, "%s\n", WrapMessage("mirravane: " + FailureLine(message)).c_str());
+std::unique_ptr<os2::headless::Driver> Presentation::Impl::MakeDriver() {
+  auto driver = std::make_unique<os2::headless::Driver>();
+  driver->SetFailureHandler([this](const std::string& message) {
+    const std::string line = WrapAfterName(FittedMessage(FailureLine(message)));
+    std::fprintf(stderr, "mirravane: %s\n", line.c_str());
     RestoreEverything();
     std::fflush(stdout);
     std::_Exit(1);
   });
-  if (!options.script.empty()) {
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) {
-      *error = "cannot read the script " + options.script;
-      return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!headless->LoadScript(text.str(), options.script, error)) return false;
-  }
-  settings = options.set;
+  return driver;
+}
+
+void Presentation::Impl::QueueSettings(const std::vector<std::string>& set) {
+  settings = set;
+  settings_begun = 0;
   for (std::size_t i = 0; i < settings.size(); ++i) {
     const std::size_t eq = settings[i].find('=');
     headless->Do([this, i](os2::headless::Driver&) { settings_begun = i + 1; });
@@ -150,11 +153,27 @@ bool Presentation::Impl::StartHeadless(const Options& options, std::string* erro
     headless->Do([this](os2::headless::Driver&) { settings_begun = settings.size() + 1; });
     headless->PressDefault();
   }
+}
+
+bool Presentation::Impl::StartHeadless(const Options& options, std::string* error) {
+  headless = MakeDriver();
+  if (!options.script.empty()) {
+    std::ifstream in(options.script, std::ios::binary);
+    if (!in) {
+      *error = "cannot read the script " + ShownText(options.script, 60);
+      return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!headless->LoadScript(text.str(), options.script, error)) return false;
+  }
+  // setup's --set answer the dialog setup opens; send's answer one of their own (AnswerSettings).
+  if (options.command == "setup") QueueSettings(options.set);
   return true;
 }
 
 bool Presentation::Start(const Options& options, std::string* error) {
-  if (!options.script.empty() || !options.set.empty()) {
+  if (!options.script.empty() || (!options.set.empty() && options.command == "setup")) {
     if (!impl_->StartHeadless(options, error)) {
       impl_->headless.reset();
       return false;
@@ -228,6 +247,26 @@ void Presentation::SetHostWindow(HWND frame) {
 
 void Presentation::SetPluginName(std::string name) { impl_->plugin_name = std::move(name); }
 
+std::string Presentation::AnswerSettings(const std::vector<std::string>& set,
+                                         const std::function<bool()>& dialog) {
+  Impl& p = *impl_;
+  // The presentation's own person (a script's, or none) waits while this one answers.
+  std::unique_ptr<os2::headless::Driver> script = std::move(p.headless);
+  std::vector<std::string> script_settings = std::move(p.settings);
+  const std::size_t script_begun = p.settings_begun;
+  p.headless = p.MakeDriver();
+  p.QueueSettings(set);
+  std::string result;
+  {
+    os2::present::ScopedBackend person(*p.headless);
+    result = dialog() ? UnmadeSettings() : "the plug-in's options dialog did not show";
+  }
+  p.headless = std::move(script);
+  p.settings = std::move(script_settings);
+  p.settings_begun = script_begun;
+  return result;
+}
+
 std::string Presentation::UnmadeSettings() const {
   const Impl& p = *impl_;
   if (p.settings.empty() || !p.headless || p.headless->pending_steps() == 0) return "";
@@ -239,7 +278,7 @@ std::string Presentation::UnmadeSettings() const {
 void Presentation::InfoMessage(HWND owner, const char* text) {
   if (!interactive_) {
     std::printf("%s\n", text);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 && g_stdout_error == 0) g_stdout_error = errno;
     return;
   }
   WinMessageBox(HWND_DESKTOP, owner, text, "Mirravane", 0, MB_OK | MB_INFORMATION | MB_MOVEABLE);
@@ -252,6 +291,95 @@ void Presentation::ErrorMessage(HWND owner, const char* text) {
   }
   WinMessageBox(HWND_DESKTOP, owner, text, "Mirravane", 0, MB_OK | MB_ERROR | MB_MOVEABLE);
 }
+
+namespace {
+
+// A headless person who, once a modal dialog waits for input, reads every labelled control of
+// it and cancels it. The driver does the waiting; this wrapper keeps the window tree the
+// window system hands the backend, which the labels are read from.
+class DialogReader final : public os2::present::Backend {
+ public:
+  DialogReader() {
+    driver_.SetFailureHandler([this](const std::string& message) {
+      if (why_.empty()) why_ = message;
+    });
+    driver_.Do([this](os2::headless::Driver&) { ReadAndCancel(); });
+  }
+  void Attach(const os2::present::WindowTree* tree) override {
+    tree_ = tree;
+    driver_.Attach(tree);
+  }
+  os2::present::Size ScreenSize() const override { return driver_.ScreenSize(); }
+  void Invalidate() override { driver_.Invalidate(); }
+  bool PollInput(os2::present::InputEvent* event) override { return driver_.PollInput(event); }
+  os2::present::WaitResult WaitInput(os2::present::InputEvent* event, int timeout_ms) override {
+    return driver_.WaitInput(event, timeout_ms);
+  }
+  void Wake() override { driver_.Wake(); }
+  void Alarm() override { driver_.Alarm(); }
+
+  bool read() const { return read_; }
+  bool asked() const { return asked_; }
+  const std::vector<DialogValue>& values() const { return values_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  void ReadAndCancel() {
+    asked_ = true;
+    HWND dialog = tree_ != nullptr ? tree_->ModalWindow() : NULLHANDLE;
+    if (dialog == NULLHANDLE) {
+      why_ = "no dialog waited for an answer";
+      return;
+    }
+    for (const os2::headless::LabelledControl& c :
+         os2::headless::LabelledControls(*tree_, dialog)) {
+      std::optional<os2::present::WindowInfo> info = tree_->Describe(c.hwnd);
+      if (!info) continue;
+      std::optional<std::string> value;
+      if (c.radio_group) {
+        value = "";  // no button chosen
+        for (HWND button : os2::headless::RadioGroup(*tree_, c.hwnd))
+          if (auto b = tree_->Describe(button); b && b->check == 1)
+            value = os2::headless::ShownLabel(b->text);
+      } else if (info->kind == os2::present::Kind::kEntryField) {
+        value = info->text;
+      } else if (info->kind == os2::present::Kind::kCheckBox) {
+        value = info->check == 1 ? "on" : info->check == 0 ? "off" : "neither on nor off";
+      }
+      if (value) values_.push_back({c.label, *value});
+    }
+    read_ = true;
+    // Closed as Cancel closes it: the dialog's settings are left as they were.
+    WinDismissDlg(dialog, DID_CANCEL);
+  }
+
+  os2::headless::Driver driver_;
+  const os2::present::WindowTree* tree_ = nullptr;
+  bool asked_ = false;  // the program waited for input: a dialog may have been showing
+  bool read_ = false;
+  std::vector<DialogValue> values_;
+  std::string why_;
+};
+
+}  // namespace
+
+std::optional<std::vector<DialogValue>> ReadDialogValues(const std::function<bool()>& dialog,
+                                                         std::string* why) {
+  DialogReader reader;
+  bool shown;
+  {
+    os2::present::ScopedBackend person(reader);
+    shown = dialog();
+  }
+  if (reader.read()) return reader.values();
+  if (!shown || !reader.asked())
+    *why = "the plug-in showed no options dialog";
+  else
+    *why = reader.why().empty() ? "its options dialog could not be read" : reader.why();
+  return std::nullopt;
+}
+
+int StandardOutputError() { return g_stdout_error; }
 
 void RestorePresentation() noexcept {
   int input = g_tty_input.load();

@@ -9,8 +9,11 @@
 
 #include <os2.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/cli.h"
 
@@ -38,6 +41,12 @@ class Presentation {
   std::string UnmadeSettings() const;
   // The module whose dialog the --set steps answer, for their messages ("PIPLINE").
   void SetPluginName(std::string name);
+  // send --set: runs dialog (the plug-in's options dialog, returning false when it did not
+  // show) with a headless person of its own answering it with each of set and then its
+  // default button, whoever else stands at the screen. "" when every one was made, else the
+  // line that says which was not; a value the dialog refuses ends the program as in setup.
+  std::string AnswerSettings(const std::vector<std::string>& set,
+                             const std::function<bool()>& dialog);
   void Stop();
 
   // Whether a person (or a script) can answer a dialog.
@@ -61,6 +70,24 @@ class Presentation {
   std::unique_ptr<Impl> impl_;
   bool interactive_ = false;
 };
+
+// A labelled control of a dialog and what it holds, in the words `--set LABEL=VALUE` takes:
+// an entry field's text, a check box's on or off, the chosen radio button's text.
+struct DialogValue {
+  std::string label;
+  std::string value;
+};
+
+// Runs dialog (which shows a modal dialog and returns once it has closed; false when it did
+// not show) with a headless person of its own at the screen who reads every labelled control
+// of the dialog and cancels it. The values in the dialog's order; nullopt with *why when no
+// dialog showed or it could not be read.
+std::optional<std::vector<DialogValue>> ReadDialogValues(const std::function<bool()>& dialog,
+                                                         std::string* why);
+
+// The errno of the first write of a message to standard output that failed (a full disk, a
+// closed pipe), else 0; main reports it as the command's failure.
+int StandardOutputError();
 
 // Restores the terminal if a drawing backend changed it, and throws away the keys typed and
 // not yet read, so they never reach the shell after the program. Async-signal-safe.

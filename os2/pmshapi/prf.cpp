@@ -5,9 +5,12 @@
 // environment takes effect at once. These functions check the caller's arguments, never copy
 // more than the caller's buffer holds, and never let an exception cross into C. Every write
 // call leaves its outcome in the process's write record, which Os2QueryProfileWrite reads;
-// every read of the file leaves its outcome in the read record, for Os2QueryProfileRead.
+// every read of the file leaves its outcome in the read record, for Os2QueryProfileRead. While
+// a host holds writes (prf_host.h) they are kept as a list of edits, replayed over the file's
+// profile at every read, so a read sees the file as it is now with this run's changes on top.
 #include <os2.h>
 #include <os2ext.h>
+#include <prf_host.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "profile_model.h"
 #include "profile_store.h"
@@ -62,6 +66,52 @@ void CopyReason(const std::string& text, CHAR (&field)[N]) {
   field[n] = '\0';
 }
 
+// One held write: a value stored, a key erased (no value) or an application erased (no key).
+struct HeldEdit {
+  std::string app;
+  std::optional<std::string> key;
+  std::optional<std::string> value;
+};
+
+struct HeldWrites {
+  std::mutex mutex;
+  bool holding = false;
+  std::vector<HeldEdit> edits;
+};
+
+HeldWrites& Held() {
+  static HeldWrites held;
+  return held;
+}
+
+bool ApplyEdit(pmshapi::Profile& profile, const HeldEdit& edit) {
+  if (!edit.key) return pmshapi::EraseApp(profile, edit.app);
+  if (!edit.value) return pmshapi::EraseKey(profile, edit.app, *edit.key);
+  return pmshapi::SetValue(profile, edit.app, *edit.key, *edit.value);
+}
+
+// The held edits over a profile read from the file (or over an empty one when there is no
+// file); false when nothing is held.
+bool ApplyHeld(pmshapi::Profile& profile) {
+  HeldWrites& held = Held();
+  std::lock_guard guard(held.mutex);
+  if (!held.holding || held.edits.empty()) return false;
+  for (const HeldEdit& edit : held.edits) ApplyEdit(profile, edit);
+  return true;
+}
+
+// Keeps a write in memory when writes are held; false when they are not.
+bool Hold(std::string_view app, PCSZ key, std::optional<std::string_view> value) {
+  HeldWrites& held = Held();
+  std::lock_guard guard(held.mutex);
+  if (!held.holding) return false;
+  HeldEdit edit{std::string(app), std::nullopt, std::nullopt};
+  if (key != nullptr) edit.key = key;
+  if (value) edit.value = std::string(*value);
+  held.edits.push_back(std::move(edit));
+  return true;
+}
+
 // What a query finds: the value, or the key or application list for a null name.
 std::optional<std::string> Lookup(HINI hini, PCSZ app, PCSZ key) {
   if (!IsUserProfile(hini)) return std::nullopt;
@@ -77,7 +127,9 @@ std::optional<std::string> Lookup(HINI hini, PCSZ app, PCSZ key) {
     RememberRead(false, loaded.error, *path + " " + loaded.reason);
   else
     RememberRead(true, 0, {});
-  if (loaded.status != pmshapi::LoadStatus::kOk) return std::nullopt;
+  if (loaded.status == pmshapi::LoadStatus::kFailed) return std::nullopt;
+  const bool held = ApplyHeld(loaded.profile);
+  if (loaded.status != pmshapi::LoadStatus::kOk && !held) return std::nullopt;
   if (app == nullptr) return pmshapi::AppList(loaded.profile);
   if (key == nullptr) return pmshapi::KeyList(loaded.profile, app);
   const std::string* value = pmshapi::FindValue(loaded.profile, app, key);
@@ -116,6 +168,7 @@ pmshapi::WriteResult Write(HINI hini, PCSZ app, PCSZ key, std::optional<std::str
   const std::optional<std::string> path = pmshapi::ProfilePath();
   if (!path) return Refused("no home folder is known for the profile (set HOME or USER_INI)");
   const std::string_view app_name(app);
+  if (Hold(app_name, key, value)) return {};
   return pmshapi::UpdateProfile(*path, [&](pmshapi::Profile& profile) {
     if (key == nullptr) return pmshapi::EraseApp(profile, app_name);
     if (!value) return pmshapi::EraseKey(profile, app_name, key);
@@ -240,6 +293,26 @@ BOOL APIENTRY Os2QueryProfileWrite(OS2PROFILEWRITE* pWrite) {
   pWrite->lErrno = record.last.error;
   CopyReason(record.last.reason, pWrite->szReason);
   return TRUE;
+}
+
+BOOL APIENTRY Os2QueryProfilePath(PSZ pszPath, ULONG cbPath) {
+  if (pszPath == nullptr || cbPath == 0) return FALSE;
+  pszPath[0] = '\0';
+  try {
+    const std::optional<std::string> path = pmshapi::ProfilePath();
+    if (!path || path->size() >= cbPath) return FALSE;
+    std::memcpy(pszPath, path->c_str(), path->size() + 1);
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+VOID APIENTRY Os2HoldProfileWrites(BOOL fHold) {
+  HeldWrites& held = Held();
+  std::lock_guard guard(held.mutex);
+  held.holding = fHold != FALSE;
+  if (!held.holding) held.edits.clear();
 }
 
 BOOL APIENTRY Os2QueryProfileRead(OS2PROFILEREAD* pRead) {

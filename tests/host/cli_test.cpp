@@ -29,8 +29,8 @@ TEST(Cli, InfoShowsThePluginsIdentity) {
        {"module         PIPASCII", "module text    Plug in Ascii Upload Protocol",
         "name           ASCII", "description    Upload of ASCII files", "custom button  Hello",
         "auto upload    FE FF 55 50", "type           1", "flags          0x4431",
-        "exports        pipCustom@1 pipSend@2 pipIntro@3 pipSetup@4 pipInit@5 pipReceive@6 "
-        "pipCleanup@7"})
+        "exports        pipCustom@1 pipSend@2 pipIntro@3 pipSetup@4 pipInit@5\n"
+        "               pipReceive@6 pipCleanup@7\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -63,7 +63,11 @@ TEST(Cli, InfoSaysTheProfileCouldNotBeRead) {
   // A profile not made yet is no fault: the defaults are what the plug-in uses.
   Result r = RunHost({"info"}, {"USER_INI=" + dir + "/none.ini"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("(defaults; nothing stored yet)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("user profile   " + dir +
+                       "/none.ini (not made yet)\n"
+                       "settings       Show Echo = on\n               Delay = 020\n"),
+            std::string::npos)
+      << r.out;
   std::filesystem::remove_all(dir);
 }
 
@@ -121,7 +125,7 @@ TEST(Cli, ExitStatusSaysWhoseFaultItIs) {
       {{"-e", "C-m"}, {}, 2, "mirravane: -e: C-M is Enter, which the remote side needs"},
       {{"sim:fifo=lots", "send", "f"}, {}, 2, "mirravane: "},
       {{"--line", "sim:nothing=1", "info"}, {}, 2, "mirravane: --line: unknown sim option"},
-      {{"--set", "Delay=5", "info"}, {}, 2, "mirravane: --set is for setup only"},
+      {{"--set", "Delay=5", "info"}, {}, 2, "mirravane: --set is for setup and send"},
       {{"--imap", "crlf,nope"}, {}, 2, "mirravane: --imap: unknown map 'nope'"},
       {{"pico"}, {broken_config}, 2, "mirravane: " + dir + "/config:3: unknown key 'sped'"},
       {{"info"}, {broken_config}, 2, "mirravane: " + dir + "/config:3: unknown key 'sped'"},

@@ -176,6 +176,19 @@ TEST_F(ConfigTest, FaultsNameTheFileAndLineAndChangeNothing) {
        {},
        ":2: the value of 'log' opens a quote it does not close"},
       {"[pico]\nescape = \"\n", {}, ":2: the value of 'escape' opens a quote it does not close"},
+      // What the file holds is quoted escaped, and cut to 40 columns.
+      {"[pico]\nsp\x1b[2Jeed = 1\n",
+       {},
+       ":2: unknown key 'sp\\x1b[2jeed' (see CONFIGURATION in mirravane(1))"},
+      {"[pico]\necho = \x07\xff\n",
+       {},
+       ":2: '\\x07\\xff' is neither on nor off (use on or off, yes or no)"},
+      {"[pico]\n" + std::string(50, 'k') + "\n",
+       {},
+       ":2: '" + std::string(37, 'k') + "...' is neither [section] nor key = value"},
+      {"[default]\n\xEF\xBB\xBF[pico]\n",
+       {},
+       ":2: '\xEF\xBB\xBF[pico]' is neither [section] nor key = value"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -187,6 +200,15 @@ TEST_F(ConfigTest, FaultsNameTheFileAndLineAndChangeNothing) {
     EXPECT_EQ(error, path_ + row.error);
     EXPECT_EQ(o.escape, "untouched");
   }
+}
+
+// Editors that save UTF-8 with a byte order mark put it before the first line: no fault.
+TEST_F(ConfigTest, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  Write("\xEF\xBB\xBF[pico]\nescape = C-t\n");
+  Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({"pico"}, &o, &error)) << error;
+  EXPECT_EQ(o.escape, "C-t");
 }
 
 // A long path is cut in the middle at its '/', keeping its first folder and the file's name,

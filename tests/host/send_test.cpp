@@ -151,7 +151,10 @@ TEST_F(SendTest, BytesArriveAsTheFileWithLineFeedsAsCarriageReturnsPacedByTheDel
   EXPECT_GE(arrivals.back() - arrivals.front(),
             std::chrono::milliseconds(5 * (static_cast<int>(got.size()) - 1) - 2))
       << "no pause shorter than the delay";
-  EXPECT_NE(r.err.find("mirravane: sent 20 bytes of " + file), std::string::npos) << r.err;
+  // The file's own bytes are counted; the line got one fewer (CR LF read as one LF).
+  EXPECT_NE(r.err.find("mirravane: sent 21 bytes of " + file + " (20 bytes on the line)\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(SendTest, BinaryKeepsCarriageReturnLineFeedAsTwoCarriageReturns) {
@@ -535,7 +538,7 @@ TEST_F(SendTest, SetupThatStoresNothingSaysWhyAndFails) {
     testsupport::ChildResult info = testsupport::RunChild(testsupport::HostProgram(), run);
     // Either it was stored, and the next run sees it, or the person is told, in one line.
     if (r.status == 0) {
-      EXPECT_NE(info.out.find("delay 42 ms"), std::string::npos) << info.out;
+      EXPECT_NE(info.out.find("               Delay = 042\n"), std::string::npos) << info.out;
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err.rfind("mirravane: the settings were not stored: ", 0), 0u) << r.err;

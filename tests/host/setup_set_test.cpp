@@ -71,8 +71,12 @@ TEST_F(SetupSetTest, StoresWhatEachLabelledFieldIsGiven) {
     std::vector<std::string> shown;  // lines of the read-back
   };
   const Row rows[] = {
-      {"ASCII", {"Delay=5", "Show Echo=off"}, {"settings       delay 5 ms, echo off"}},
-      {"ASCII", {"show echo=OFF", "Delay=999", "Show Echo=yes"}, {"delay 999 ms, echo on"}},
+      {"ASCII",
+       {"Delay=5", "Show Echo=off"},
+       {"settings       Show Echo = off\n               Delay = 005\n"}},
+      {"ASCII",
+       {"show echo=OFF", "Delay=999", "Show Echo=yes"},
+       {"settings       Show Echo = on\n               Delay = 999\n"}},
       {"Line",
        {"Pause after each character=2", "Wait for echo=on", "Unanswered characters=8",
         "Line ending=CR LF", "Wait for prompt=on", "Prompt=>>> |... ", "When a wait runs out=Go on",
@@ -176,7 +180,8 @@ TEST_F(SetupSetTest, TheScriptRunsFirstThenTheSettings) {
   testsupport::ChildResult r =
       Run({"setup", "--script", script, "--set", "Show Echo=on", "--set", "Delay=8"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(Settings("ASCII").find("delay 8 ms, echo on"), std::string::npos);
+  EXPECT_NE(Settings("ASCII").find("settings       Show Echo = on\n               Delay = 008\n"),
+            std::string::npos);
 
   const std::string cancel =
       File("cancel.txt", "expect-window \"ASCII Upload Options\"\npress \"Cancel\"\n");
