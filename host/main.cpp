@@ -223,7 +223,7 @@ int Run(int argc, char** argv) {
     if (result.status == 0) result.status = 1;
   }
   if (result.status != 0) {
-    output.Message(result.message);
+    if (!result.message.empty()) output.Message(result.message);  // said already, as it happened
     return result.status;
   }
   if (!result.message.empty() && options.command == "send") output.Message(result.message);

@@ -44,6 +44,8 @@ std::string LoadErrorText(APIRET rc) {
       return "not found";
     case ERROR_INVALID_NAME:
       return "not an absolute path";
+    case ERROR_BAD_EXE_FORMAT:
+      return "not a whole plug-in module";
     default:
       return "cannot be loaded (error " + std::to_string(rc) + ")";
   }
@@ -88,7 +90,11 @@ bool Plugin::Load(const std::string& path, std::string* error) {
   APIRET rc = DosLoadModule(failed, sizeof failed, name.c_str(), &module_);
   if (rc != NO_ERROR) {
     *error = LoadErrorText(rc);
-    if (rc == ERROR_MOD_NOT_FOUND && failed[0] != '\0' && std::strcmp(failed, name.c_str()) != 0)
+    // What was missing, or what is wrong with the file ("cut short: a segment ends past the
+    // file"), where the loader said.
+    if ((rc == ERROR_MOD_NOT_FOUND && failed[0] != '\0' &&
+         std::strcmp(failed, name.c_str()) != 0) ||
+        (rc == ERROR_BAD_EXE_FORMAT && failed[0] != '\0'))
       *error += std::string(" (") + failed + ")";
     module_ = 0;
     return false;

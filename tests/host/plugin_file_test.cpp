@@ -51,8 +51,9 @@ TEST_F(PluginFileTest, AModuleCutShortIsListedAsNotLoadedAndEveryCommandRuns) {
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_NE(list.out.find(" ASCII  PIPASCII  Upload of ASCII files\n"), std::string::npos)
         << list.out;
-    const std::size_t failed = list.out.find("not loaded:\n  " + cut + ": ");
-    EXPECT_NE(failed, std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("not loaded:\n  " + cut + ": not a whole plug-in module ("),
+              std::string::npos)
+        << list.out;
     EXPECT_EQ(list.out.find(cut + ": not found"), std::string::npos) << list.out;
 
     Result version = RunHost({"--version"}, env_);
