@@ -11,7 +11,6 @@
 // (during an upload, the session's receive buffer, as the session would read it itself).
 #include "terminal/terminal.h"
 
-#include <os2ext.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -126,10 +125,6 @@ CommandResult Terminal::Run() {
   Install();
   AddCommands();
   host_.windows.Focus();
-  // A key (Esc in the transfer window) ends a plug-in's pause after a byte at once, so a long
-  // delay never holds a cancel back.
-  const int keys = tty_.InputFd();
-  Os2AddSleepWakeFd(keys);
   std::string connected = line() != nullptr ? line()->Description() : keeper_.path();
   Status({PathPart("connected: " + connected, 0, ""),
           {EscapeKeyName(escape_.escape()) + " ? for help", 0, false, ". "}});
@@ -160,7 +155,6 @@ CommandResult Terminal::Run() {
   if (line_open() && control_.NextDue(Clock::now()))
     control_.Tick(*line(), Clock::time_point::max());
   plugins_.EndAll();
-  Os2RemoveSleepWakeFd(keys);
 
   tty_.SetWatch(nullptr, nullptr);
   tty_.SetKeyFilter(nullptr);

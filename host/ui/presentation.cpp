@@ -10,6 +10,7 @@
 // front for the one dialog (ScopedBackend), whoever stands at the screen otherwise.
 #include "ui/presentation.h"
 
+#include <os2ext.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -201,6 +202,9 @@ bool Presentation::Start(const Options& options, std::string* error) {
     g_tty_restore = screen->restore_terminal;
     g_tty = tty;
     g_tty_input = screen->input_fd(tty);
+    // A key (Esc in a transfer window) ends a plug-in's pause after a byte at once, so a long
+    // delay never holds a cancel back.
+    Os2AddSleepWakeFd(g_tty_input);
     os2::present::SetPresentationBackend(screen->as_backend(tty));
     impl_->started = true;
     interactive_ = true;
@@ -226,6 +230,7 @@ void Presentation::Stop() {
   if (impl_->tty) {
     g_tty = nullptr;
     int input = g_tty_input.exchange(-1);
+    Os2RemoveSleepWakeFd(input);
     if (input >= 0) tcflush(input, TCIFLUSH);  // typed for this program, never for the shell
     impl_->screen->stop(impl_->tty);
   }
