@@ -59,6 +59,7 @@ typedef struct _LINE_UPLOAD {
   BOOL counted;        /* lines and total are known: the file could be read twice */
   ULONG wait_line;     /* the line whose end the barrier waits for; 0 before line 1 */
   BOOL after_before;   /* the barrier before line 1 waits for the answer to the text before */
+  BOOL before_no_line; /* that text ends no line: the device has no line to answer */
   BOOL at_start;       /* the barrier before line 1 waits for the first prompt */
   ULONG pause_owed_us; /* fractions of a ms of the character pause, not slept yet */
   ULONG received;      /* bytes read from the device */
@@ -320,9 +321,11 @@ static BOOL WaitUntil(PLINE_UPLOAD pu, ULONG until) {
       Difference(pu, pu->echo.echoed);
       return FALSE;
     }
+    /* A text before the file that ends no line (a device's wake-up byte) is answered by its
+     * echo at most, never by a prompt after a newline: the quiet after it is the answer. */
     if (until == UNTIL_BARRIER && pu->learning && silent >= quiet &&
         (!(pu->parm.wait & WAIT_ECHO) || pu->echo.count == 0))
-      pu->learned_now = LearnQuiet(&pu->learn, TRUE);
+      pu->learned_now = LearnQuiet(&pu->learn, TRUE) || (pu->after_before && pu->before_no_line);
   }
   return Going(pu);
 }
@@ -474,6 +477,13 @@ static BOOL Settle(PLINE_UPLOAD pu) {
   return TRUE;
 }
 
+/* Whether the escaped text's last byte is a CR or an LF. */
+static BOOL EndsLine(PCSZ escaped) {
+  BYTE bytes[SEND_TEXT_LEN];
+  ULONG n = DecodeEscapes(escaped, bytes, sizeof bytes);
+  return n > 0 && (bytes[n - 1] == '\r' || bytes[n - 1] == '\n');
+}
+
 /* The text before the file, and its barrier: with prompt waiting, the prompt it brings. */
 static BOOL SendBefore(PLINE_UPLOAD pu) {
   if (pu->parm.before[0] == '\0') return TRUE;
@@ -481,6 +491,7 @@ static BOOL SendBefore(PLINE_UPLOAD pu) {
   if (pu->learning) LearnArm(&pu->learn);
   if (!SendText(pu, pu->parm.before)) return FALSE;
   EchoDeviceTurn(&pu->echo);
+  pu->before_no_line = !EndsLine(pu->parm.before);
   pu->after_before = TRUE;
   if (!Barrier(pu, 0)) return FALSE;
   pu->after_before = FALSE;

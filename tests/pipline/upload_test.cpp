@@ -777,6 +777,35 @@ TEST_F(Upload, TheDefaultsTypeIntoRecordedDevicesWithoutASetting) {
   EXPECT_LT(rec_.now, 1000);
 }
 
+// With the prompt learned, a text before the file is answered as the device answers it: one
+// that ends no line (a wake-up byte) by its echo and the quiet after it, one that ends a line
+// by what follows its newline; neither holds the upload.
+TEST_F(Upload, TheDefaultsTakeATextBeforeTheFileWithOrWithoutALineEnd) {
+  DeviceSetup silent;
+  DeviceSetup python;
+  python.banner = ">>> ";
+  python.prompt = ">>> ";
+  struct Row {
+    const char* name;
+    const DeviceSetup& device;
+    const char* before;
+    std::string sent_before;
+  };
+  const Row rows[] = {
+      {"no line end, a silent device", silent, "XY", "XY"},
+      {"a line end, a silent device", silent, "\\r", "\r"},
+      {"no line end, a prompting device", python, "#", "#"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LineParmDefaults(&parm());
+    strcpy(parm().before, row.before);
+    EXPECT_EQ(Send("a\nb\n", row.device), 0);
+    ExpectReasons(rec_.errors, "");
+    EXPECT_EQ(rec_.sent, row.sent_before + "a\rb\r");
+  }
+}
+
 // The window counts what went out, never what was only read; a stream that cannot go back
 // to its start (a pipe's, a FIFO's) is read once, as it is sent, with its total unknown.
 TEST_F(Upload, TheWindowCountsWhatWasSentAndAStreamIsOpenedOnce) {
