@@ -63,6 +63,8 @@ Plug-ins and files:
       --binary           send files byte for byte (CR LF stays CR LF)
       --script FILE      act as the person at the screen from FILE
       --wait SECONDS     send on a pty: how long to wait for a peer (default 30)
+      --exec-wait MS     send: how long a program on exec: or pty may take to
+                         read the last bytes (default 5000)
       --quiet            send: show neither progress nor the echo
 Other:
       --list             list the serial ports, then exit

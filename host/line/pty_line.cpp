@@ -52,6 +52,7 @@ class PtyLine final : public FdLine {
 
   void EndWhenPeerLeaves() override { end_when_peer_leaves_ = true; }
   std::size_t UnreadByPeer() const override { return UnreadOnSlave(keep_slave_.get()); }
+  bool CountsUnreadByPeer() const override { return true; }
 
   std::string Explain(const LineIo& io) const override {
     if (!peer_left_ || io.status != LineStatus::kClosed) return FdLine::Explain(io);
