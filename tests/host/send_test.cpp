@@ -727,6 +727,7 @@ TEST_F(SendTest, AnExecProgramReadsTheWholeFileBeforeTheSendEnds) {
   const std::string two = File("two.txt", "x\ny\n");
   const std::string three = File("three.txt", "x\ny\nz\n");
   const std::string got = dir_ + "/got";
+  const std::string kPlenty = "30000";  // ms: far more than the readers need, however busy
   struct Row {
     const char* name;
     std::vector<std::string> args;
@@ -736,13 +737,13 @@ TEST_F(SendTest, AnExecProgramReadsTheWholeFileBeforeTheSendEnds) {
   };
   const Row rows[] = {
       {"a slow reader",
-       {"--line", "exec:while read l; do echo \"$l\" >> " + got + "; sleep 0.1; done", "send",
-        lines},
+       {"--exec-wait", kPlenty, "--line",
+        "exec:while read l; do echo \"$l\" >> " + got + "; sleep 0.1; done", "send", lines},
        0,
        "mirravane: sent " + std::to_string(twenty.size()) + " bytes of " + lines + "\n",
        twenty},
       {"a reader that starts late",
-       {"--line", "exec-raw:sleep 1; cat > " + got, "send", two},
+       {"--exec-wait", kPlenty, "--line", "exec-raw:sleep 1; cat > " + got, "send", two},
        0,
        "mirravane: sent 4 bytes of " + two + "\n",
        "x\ry\r"},
@@ -752,12 +753,6 @@ TEST_F(SendTest, AnExecProgramReadsTheWholeFileBeforeTheSendEnds) {
        "mirravane: exec: sh -c 'read a; read b; echo \"$a$b\" > " + got +
            "': the program ended (exit status 0)\nmirravane: sent 4 bytes of " + two + "\n",
        "xy\n"},
-      {"a program that ends leaving some unread",
-       {"--line", "exec:read a; echo $a > " + got, "send", three},
-       1,
-       "mirravane: line failed after 6 bytes: exec: read a; echo $a > " + got +
-           ": the program ended (exit status 0) and left the last 4 bytes unread\n",
-       "x\n"},
       {"a reader slower than --exec-wait",
        {"--exec-wait", "300", "--line", "exec:while read l; do sleep 1; done", "send", lines},
        1,
@@ -780,6 +775,26 @@ TEST_F(SendTest, AnExecProgramReadsTheWholeFileBeforeTheSendEnds) {
       EXPECT_EQ(Read(got), row.stored);
     }
   }
+  // A program that ends leaving some of it unread, once all of it is there: the test lets it
+  // go on when it sees the terminal's echo of the last line, which comes as the line arrives.
+  const std::string go = dir_ + "/go";
+  const std::string program =
+      "exec:while [ ! -e " + go + " ]; do sleep 0.05; done; read a; echo $a > " + got;
+  testsupport::ChildOptions run;
+  run.args = {"--exec-wait", kPlenty, "--line", program, "send", three};
+  run.env = Env();
+  run.timeout_s = 60;
+  std::string out;
+  run.on_out = [&](std::string_view text) {
+    out += text;
+    if (out.find("z\r\n") != std::string::npos && !std::filesystem::exists(go)) std::ofstream{go};
+  };
+  testsupport::ChildResult r = testsupport::RunChild(testsupport::HostProgram(), run);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "mirravane: line failed after 6 bytes: " + program.substr(0, 5) + " " +
+                       program.substr(5) +
+                       ": the program ended (exit status 0) and left the last 4 bytes unread\n");
+  EXPECT_EQ(Read(got), "x\n");
 }
 
 // A pipe whose writer pauses: what the plug-in has sent goes out, and the remote's answer is
