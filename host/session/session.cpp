@@ -303,10 +303,10 @@ bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
     // buffer has been full for the stall time (or the line keeps saying it is writable and takes
     // nothing, as the simulated device does), its oldest bytes go to the screen rather than
     // being lost. A plug-in that has not looked at what came in this upload (its echo is off)
-    // waits for none of it: all of it goes to the screen at once, as it arrives.
+    // is not waited for: a full buffer goes to the screen at once, all of it.
     FillFromLine();
     if (line_failed()) return ended();
-    if (!echo_taken_) {
+    if (rx_.room() == 0 && !echo_taken_) {
       ShowReceived();
       FillFromLine();
       if (line_failed()) return ended();

@@ -2,8 +2,10 @@
 //
 // exec-raw: must pass every byte value through cat; exec: must give the program a terminal as
 // a person's (echo, line editing, CR in as NL, NL out as CR NL) with a window size it can read.
-// The line must end when the program does, with its exit status in the message, and closing
-// the line must leave no process behind, even ones that ignore SIGHUP and SIGTERM.
+// The line must end when the program does, with its exit status in the message (a simple
+// command is the program, no shell around it); during an upload it must count what the program
+// left unread. Closing the line must leave no process behind, even ones that ignore SIGHUP and
+// SIGTERM, and must not wait out the grace time for those.
 #include "line/line.h"
 #include "line/process_groups.h"
 #include "line_test_util.h"
