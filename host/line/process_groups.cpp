@@ -4,8 +4,8 @@
 // waitpid, open, read, getdents64, clock_gettime, nanosleep), no allocation, and errno is left
 // as it was found. kill(-group, 0) still finds members that died but wait for a reaper that
 // is not us (orphans on their way to init), so /proc decides whether a live one is left. The
-// grace time is for programs that catch the signals to tidy up; members that ignore or block
-// both (their /proc status says so) get none: SIGKILL follows as soon as only they are left.
+// grace time is for programs that catch the signals to tidy up; members that ignore both
+// (their /proc status says so) get none: SIGKILL follows as soon as only they are left.
 #include "line/process_groups.h"
 
 #include <dirent.h>
@@ -62,8 +62,8 @@ unsigned long long Mask(const char* status, const char* name) noexcept {
   }
 }
 
-// Whether the process ignores or blocks both SIGHUP and SIGTERM, as /proc/PID/status shows:
-// then it stays whatever the grace time, and waiting for it is no use. False when unknown.
+// Whether the process ignores both SIGHUP and SIGTERM, as /proc/PID/status shows: then it
+// stays whatever the grace time, and waiting for it is no use. False when unknown.
 bool Deaf(int proc, const char* pid) noexcept {
   char path[32];
   const std::size_t len = std::strlen(pid);
@@ -77,7 +77,9 @@ bool Deaf(int proc, const char* pid) noexcept {
   close(fd);
   if (n <= 0) return false;
   status[n] = '\0';
-  const unsigned long long deaf = Mask(status, "\nSigBlk:") | Mask(status, "\nSigIgn:");
+  // Ignored only: a program blocks signals for a moment around its critical work (a shell
+  // around fork), and acts on them once it unblocks them.
+  const unsigned long long deaf = Mask(status, "\nSigIgn:");
   const unsigned long long both = 1ULL << (SIGHUP - 1) | 1ULL << (SIGTERM - 1);
   return (deaf & both) == both;
 }

@@ -468,7 +468,9 @@ int Session::AwaitSource(int fd, bool between_lines) {
       if ((source.revents & POLLHUP) && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) return EIO;
       return 0;  // readable, at its end, or failed: the read says
     }
-    if (cancel_requested_ || dropping_ || (had_window && !TransferWindowOpen())) return EINTR;
+    // A stop, or a line that ended: nothing more of the file could go out.
+    if (cancel_requested_ || dropping_ || line_failed() || (had_window && !TransferWindowOpen()))
+      return EINTR;
     Flush();
     FillFromLine();
     // The plug-in takes nothing while it waits for its file. Between lines the screen shows what

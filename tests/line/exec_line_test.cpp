@@ -237,7 +237,7 @@ TEST(ExecLine, ClosingEndsTheProgramAndItsGroup) {
   }
 }
 
-// A group whose members all ignore or block SIGHUP and SIGTERM is killed without waiting out
+// A group whose members all ignore SIGHUP and SIGTERM is killed without waiting out
 // the grace time (here far longer than anything else could take); one that catches SIGTERM and
 // stays has all of it.
 TEST(ProcessGroups, TheDeafAreKilledAtOnceAndTheCatchingGetTheGraceTime) {
