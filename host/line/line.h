@@ -161,7 +161,7 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error);
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, SysIo& io);
 
 // Where a line that opened anyway tells what the user should know about it ("no lock file for
-// /dev/ttyUSB0: the lock folder /var/lock does not exist"), one line at a time. By default
+// /dev/ttyUSB0: /var/lock does not exist"), one line at a time. By default
 // each text goes to standard error once per run as "mirravane: TEXT" (a reconnect does not
 // repeat it); an empty sink puts the default back.
 void SetLineWarningSink(std::function<void(const std::string&)> sink);

@@ -95,11 +95,9 @@ std::string WriteTemporary(const std::string& dir, const std::string& name,
 std::string UnusableFolder(const std::string& dir) {
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0)
-    return errno == ENOENT ? "the lock folder " + dir + " does not exist"
-                           : "the lock folder " + dir + ": " + std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return "the lock folder " + dir + " is not a folder";
-  if (access(dir.c_str(), W_OK | X_OK) != 0)
-    return "cannot write in the lock folder " + dir + " (" + std::strerror(errno) + ")";
+    return errno == ENOENT ? dir + " does not exist" : dir + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return dir + " is not a folder";
+  if (access(dir.c_str(), W_OK | X_OK) != 0) return dir + ": " + std::strerror(errno);
   return {};
 }
 
@@ -152,15 +150,13 @@ bool DeviceLockFile::Take(const std::string& device_path, DeviceLockFile* lock, 
   if (std::string why = UnusableFolder(dir); !why.empty()) return without(why);
   const std::string name = LockFileName(device_path);
   const std::string path = dir + "/" + name;
-  if (path.size() >= RestoreRegistry::kMaxLockPath) return without("its path is too long");
+  if (path.size() >= RestoreRegistry::kMaxLockPath) return without(path + " is too long a path");
   const std::string content = PidText(getpid());
 
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     int write_error = 0;
     const std::string temp = WriteTemporary(dir, name, content, &write_error);
-    if (temp.empty())
-      return without("cannot write in the lock folder " + dir + " (" + std::strerror(write_error) +
-                     ")");
+    if (temp.empty()) return without(dir + ": " + std::strerror(write_error));
     const int linked = link(temp.c_str(), path.c_str());
     const int link_error = errno;
     unlink(temp.c_str());
@@ -171,9 +167,7 @@ bool DeviceLockFile::Take(const std::string& device_path, DeviceLockFile* lock, 
       return true;
     }
     // A folder without hard links, or worse: no lock.
-    if (link_error != EEXIST)
-      return without("cannot link in the lock folder " + dir + " (" + std::strerror(link_error) +
-                     ")");
+    if (link_error != EEXIST) return without(dir + ": link: " + std::strerror(link_error));
 
     std::optional<pid_t> holder = ReadHolder(path);
     // Our own id in a lock we never took was left by an earlier process that had it.

@@ -147,13 +147,12 @@ TEST_F(LockFixture, WithoutAUsableFolderTheDeviceOpensWithAWarningAndItsOtherLoc
   const std::string prefix = "no lock file for " + pty.name + ": ";
   const Case cases[] = {
       {"missing", dir.path + "/missing", [] { return true; },
-       prefix + "the lock folder " + dir.path + "/missing does not exist"},
-      {"a file", file, [] { return true; },
-       prefix + "the lock folder " + file + " is not a folder"},
+       prefix + dir.path + "/missing does not exist"},
+      {"a file", file, [] { return true; }, prefix + file + " is not a folder"},
       {"read-only", disk, [&] { return small.mounted() && small.ReadOnly(true); },
-       prefix + "cannot write in the lock folder " + disk + " (Read-only file system)"},
+       prefix + disk + ": Read-only file system"},
       {"full", disk, [&] { return small.mounted() && small.ReadOnly(false) && small.Fill(); },
-       prefix + "cannot write in the lock folder " + disk + " (No space left on device)"},
+       prefix + disk + ": No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
