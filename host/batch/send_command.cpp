@@ -7,11 +7,13 @@
 // worded like any other and main writes out what was received. After the last byte the line
 // is read only while echo keeps arriving (a short quiet gap ends it), without waiting when the
 // plug-in showed no echo, and never longer than the session's drain limit, however chatty the
-// remote side is. The plug-in's settings are those of the user profile, which must be
-// readable (defaults in place of settings that may be stored would be a silent guess), with
-// each --set made in its options dialog for this run only: the profile's writes are held in
-// memory, so the file stays byte for byte as it was. Messages name the file as the user
-// wrote it, never in the platform's form the plug-in was given, and count the file's bytes.
+// remote side is; a program on an exec: line or a new pty is also given --exec-wait to read
+// what was sent, since what it leaves unread is lost when the line closes. The plug-in's
+// settings are those of the user profile, which must be readable (defaults in place of
+// settings that may be stored would be a silent guess), with each --set made in its options
+// dialog for this run only: the profile's writes are held in memory, so the file stays byte for
+// byte as it was. Messages name the file as the user wrote it, never in the platform's form the
+// plug-in was given, and count the file's bytes.
 #include <poll.h>
 #include <unistd.h>
 
@@ -44,8 +46,6 @@ namespace {
 // adapter's 16 ms latency timer; a remote that answers more slowly earns more (the session
 // measures it).
 constexpr int kEchoQuietMs = 20;
-// How long a pty's peer may take to read the last bytes of an upload.
-constexpr int kPeerReadMs = 5000;
 
 void Say(HostContext& host, const std::string& text) {
   if (host.output != nullptr)
@@ -67,20 +67,6 @@ void Note(HostContext& host, const std::string& text) {
 std::string StoppedText(int sig, std::uint64_t bytes) {
   if (sig == SIGINT) return "upload cancelled after " + CountBytes(bytes);
   return "stopped by " + SignalName(sig) + " after " + CountBytes(bytes);
-}
-
-// The peer of a new pty may not have read the last bytes yet, and they are lost when the line
-// closes: it is given kPeerReadMs to read them (a stop ends the wait). The bytes it left
-// unread, 0 when it read everything or the line ended (which the outcome reports).
-std::size_t WaitForPeerToRead(Session& session) {
-  Line* line = session.line();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerReadMs);
-  while (line != nullptr && line->UnreadByPeer() > 0 && !session.line_failed() &&
-         !session.cancel_requested() && StopSignal() == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return line->UnreadByPeer();
-    session.DrainToScreen(kEchoQuietMs);
-  }
-  return 0;
 }
 
 // A new pty: the upload waits for a program to open its other side, so nothing is counted as
@@ -300,7 +286,9 @@ CommandResult RunSend(HostContext& host) {
       ppp.pipSend(&pps, &ppp, platform_name.empty() ? nullptr : platform_name.data(), nullptr);
   if (StopSignal() != 0) session.RequestCancel();  // the drain then takes only what is there
   session.DrainToScreen(session.echo_taken() ? kEchoQuietMs : 0);
-  const std::size_t unread = WaitForPeerToRead(session);
+  // A new pty's peer or an exec: program may not have read the last bytes yet, and they are
+  // lost when the line closes: it is given --exec-wait to read them (a stop ends the wait).
+  session.WaitForPeerToRead(host.options.exec_wait_ms, kEchoQuietMs);
   settings.End();
 
   if (out != nullptr) {
@@ -313,10 +301,7 @@ CommandResult RunSend(HostContext& host) {
   if (shown.empty()) shown = LinuxName(session.opened_name());
   UploadOutcome outcome = DescribeUpload(session, rc, shown);
   NameTheFile(session, platform_name, shown, &outcome);
-  if (outcome.status == 0 && unread > 0 && StopSignal() == 0)
-    outcome = {1, outcome.message + ", but the program on " +
-                      Printable(session.line()->AttachPath()) + " left the last " +
-                      CountBytes(unread) + " unread"};
+  if (std::string note = UploadNote(session); !note.empty()) Say(host, note);
   if (int sig = StopSignal()) {
     if (outcome.status == 0)
       return {128 + sig,

@@ -38,7 +38,9 @@ struct Options {
                                      // (always unset for a line that is no serial device)
   std::optional<bool> rts;           // --rts on|off
   bool reconnect = true;             // --no-reconnect turns it off
-  int wait_seconds = 30;  // --wait: how long `--line pty send` waits for a peer to attach
+  int wait_seconds = 30;    // --wait: how long `--line pty send` waits for a peer to attach
+  int exec_wait_ms = 5000;  // --exec-wait: how long send gives the program on an exec: line or
+                            // a new pty to read the last bytes
 
   // --- Plug-ins.
   std::vector<std::string> pip;  // --pip PATH|NAME, repeatable: extra plug-ins by path, or the

@@ -187,6 +187,9 @@ bool ApplyReconnect(std::string_view v, Options* o, std::string* e) {
 bool ApplyWait(std::string_view v, Options* o, std::string* e) {
   return ParseCount(v, 0, 86400, "seconds", &o->wait_seconds, e);
 }
+bool ApplyExecWait(std::string_view v, Options* o, std::string* e) {
+  return ParseCount(v, 0, 3600000, "milliseconds", &o->exec_wait_ms, e);
+}
 bool ApplyPip(std::string_view v, Options* o, std::string* e) {
   if (!NotEmpty(v, "plug-in", e)) return false;
   o->pip.emplace_back(v);
@@ -262,6 +265,7 @@ constexpr Setting kSettings[] = {
     {"rts", 0, "rts", "on|off", "", S::kSerialModem, false, ApplyRts},
     {"no-reconnect", 0, "reconnect", "", "off", S::kAny, false, ApplyReconnect},
     {"wait", 0, "wait", "SECONDS", "", S::kAny, false, ApplyWait},
+    {"exec-wait", 0, "", "MS", "", S::kAny, false, ApplyExecWait},
     {"pip", 0, "plugin", "PATH|NAME", "", S::kAny, true, ApplyPip},
     {"set", 0, "", "LABEL=VALUE", "", S::kAny, false, ApplySet},
     {"scrollback", 0, "scrollback", "N", "", S::kAny, false, ApplyScrollback},

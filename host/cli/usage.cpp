@@ -68,6 +68,8 @@ Plug-ins and files:
                          too (CR CR on the line); without it CR LF reads as LF
       --script FILE      act as the person at the screen from FILE
       --wait SECONDS     send on a pty: how long to wait for a peer (default 30)
+      --exec-wait MS     send: how long a program on exec: or pty may take to
+                         read the last bytes (default 5000)
       --quiet            send: show neither progress nor the echo
 Other:
       --list             list the serial ports, then exit

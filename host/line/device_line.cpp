@@ -209,10 +209,12 @@ std::unique_ptr<Line> OpenDeviceLine(const LineChoice& wanted, SysIo& io, std::s
     return nullptr;
   }
   DeviceLockFile lock;
-  if (!DeviceLockFile::Take(path, &lock, error)) {
+  std::string warning;
+  if (!DeviceLockFile::Take(path, &lock, error, &warning)) {
     *error = path + ": " + *error;
     return nullptr;
   }
+  if (!warning.empty()) WarnAboutLine(warning);  // flock and TIOCEXCL still keep it ours
   UniqueFd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     int e = errno;

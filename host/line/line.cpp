@@ -7,11 +7,36 @@
 #include "line/line_kinds.h"
 #include "line/sys_io.h"
 
+#include <iostream>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace mirravane {
 
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+namespace {
+
+std::mutex g_warning_mutex;
+std::function<void(const std::string&)> g_warning_sink;
+
+}  // namespace
+
+void SetLineWarningSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(g_warning_mutex);
+  g_warning_sink = std::move(sink);
+}
+
+void WarnAboutLine(const std::string& text) {
+  std::lock_guard lock(g_warning_mutex);
+  if (g_warning_sink) {
+    g_warning_sink(text);
+    return;
+  }
+  static std::set<std::string> said;  // a device that comes back is warned about once
+  if (said.insert(text).second) std::cerr << "mirravane: " << text << "\n";
+}
 
 LineIo Line::WriteByte(std::uint8_t byte, int stall_ms) {
   const std::byte one{byte};

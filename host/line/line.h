@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -52,7 +53,7 @@ struct LineChoice {
   std::string path;       // kDevice: the device file
   std::string host;       // kTcp: name or address, without IPv6 brackets
   std::string port;       // kTcp: 1..65535, digits
-  std::string command;    // kExec: run by /bin/sh -c
+  std::string command;    // kExec: run by /bin/sh -c (as "exec COMMAND" when it is simple)
   bool exec_raw = false;  // kExec: exec-raw:, a raw pty (byte for byte) instead of a terminal
   SimSettings sim;        // kSim
   LineSettings settings;
@@ -121,11 +122,18 @@ class Line {
   // Whether another program has the far end open (a pty line: its slave); true for the rest.
   virtual bool PeerAttached() const { return true; }
   // From now on, the peer that is attached leaving ends the line: writes answer kClosed (a pty
-  // line, for an upload whose reader went away; lines without a peer of their own ignore it).
+  // line, for an upload whose reader went away; an exec: line whose program ended; lines
+  // without a peer of their own ignore it). An exec: line then tells its program's end only
+  // when it is read or written: Fd() does not wake for it, so the caller reads in slices.
   virtual void EndWhenPeerLeaves() {}
-  // Bytes written that the peer has not read yet, where the line can tell (a new pty: they
-  // are lost when the line closes); 0 elsewhere.
+  // Bytes written that the peer has not read yet, where the line can tell (a new pty, an exec:
+  // line during an upload: they are lost when the line closes); 0 elsewhere.
   virtual std::size_t UnreadByPeer() const { return 0; }
+  // Whether UnreadByPeer() tells anything on this line now.
+  virtual bool CountsUnreadByPeer() const { return false; }
+  // Whether the line ended because its remote program exited on its own, whatever its exit
+  // status (an exec: line); false while it runs, when a signal ended it, and for other lines.
+  virtual bool PeerExited() const { return false; }
   // Bytes the remote side lost because they came while it could take nothing (the simulated
   // device's input buffer overrun); 0 for lines that cannot tell.
   virtual std::uint64_t DroppedBytes() const { return 0; }
@@ -151,6 +159,12 @@ class Line {
 // same line again: the same settings, DTR and RTS, and the locks taken anew.
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error);
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, SysIo& io);
+
+// Where a line that opened anyway tells what the user should know about it ("no lock file for
+// /dev/ttyUSB0: /var/lock does not exist"), one line at a time. By default
+// each text goes to standard error once per run as "mirravane: TEXT" (a reconnect does not
+// repeat it); an empty sink puts the default back.
+void SetLineWarningSink(std::function<void(const std::string&)> sink);
 
 // A cheap check for a reconnect loop, opening nothing: whether the device's path names a
 // character device now (through any symlinks). True for the kinds that have no path, which

@@ -21,6 +21,9 @@ std::unique_ptr<Line> OpenExecLine(const std::string& command, bool raw, SysIo& 
                                    std::string* error);
 std::unique_ptr<Line> OpenSimLine(const SimSettings& settings, std::string* error);
 
+// Hands text to the sink SetLineWarningSink chose (line.h).
+void WarnAboutLine(const std::string& text);
+
 // "what: <errno text>", the tail of most messages.
 std::string ErrnoText(int error);
 

@@ -4,7 +4,8 @@
 // program ever reads a half-written one of ours. A lock found in place is judged by its
 // process id: gone (kill says ESRCH) means stale, removed and taken over; alive refuses. A
 // file with no readable id is left alone while it is young (its writer may be mid-write) and
-// taken over once old. Only a live holder stops the open; any other trouble means no lock file.
+// taken over once old. Only a live holder stops the open; any other trouble means no lock file,
+// and a warning that says what the trouble is.
 #include "line/lock_file.h"
 
 #include "line/proc_holders.h"
@@ -67,21 +68,37 @@ bool Young(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && std::time(nullptr) - st.st_mtime < kYoungSeconds;
 }
 
-// Writes content to a private file beside the lock; its path, or "" when the folder refuses.
+// Writes content to a private file beside the lock; its path, or "" with *error (an errno)
+// when the folder refuses.
 std::string WriteTemporary(const std::string& dir, const std::string& name,
-                           const std::string& content) {
+                           const std::string& content, int* error) {
   std::string temp = dir + "/." + name + "." + std::to_string(getpid());
   unlink(temp.c_str());  // a leftover of an earlier process that had our id
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return {};
+  if (fd < 0) {
+    *error = errno;
+    return {};
+  }
   fchmod(fd, 0644);  // readable by every program that checks, whatever our umask
-  bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  close(fd);
-  if (!written) {
+  const ssize_t n = write(fd, content.data(), content.size());
+  *error = n < 0 ? errno : ENOSPC;  // a short write: the disk is full
+  const bool closed = close(fd) == 0;
+  if (n != static_cast<ssize_t>(content.size()) || !closed) {
+    if (!closed && n == static_cast<ssize_t>(content.size())) *error = errno;
     unlink(temp.c_str());
     return {};
   }
   return temp;
+}
+
+// Why the folder cannot hold lock files, or "" when it can.
+std::string UnusableFolder(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0)
+    return errno == ENOENT ? dir + " does not exist" : dir + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return dir + " is not a folder";
+  if (access(dir.c_str(), W_OK | X_OK) != 0) return dir + ": " + std::strerror(errno);
+  return {};
 }
 
 }  // namespace
@@ -121,21 +138,25 @@ void RemoveLockFileIfOurs(const char* path, const char* content) noexcept {
   if (n == static_cast<ssize_t>(want) && std::memcmp(found, content, want) == 0) unlink(path);
 }
 
-bool DeviceLockFile::Take(const std::string& device_path, DeviceLockFile* lock,
-                          std::string* error) {
+bool DeviceLockFile::Take(const std::string& device_path, DeviceLockFile* lock, std::string* error,
+                          std::string* warning) {
   lock->Release();
+  // No usable lock folder: go on without, as other programs do, but say so.
+  auto without = [&](const std::string& why) {
+    if (warning != nullptr) *warning = "no lock file for " + device_path + ": " + why;
+    return true;
+  };
   const std::string dir = LockDirectory();
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(dir.c_str(), W_OK | X_OK))
-    return true;  // no usable lock folder: go on without, as other programs do
+  if (std::string why = UnusableFolder(dir); !why.empty()) return without(why);
   const std::string name = LockFileName(device_path);
   const std::string path = dir + "/" + name;
-  if (path.size() >= RestoreRegistry::kMaxLockPath) return true;
+  if (path.size() >= RestoreRegistry::kMaxLockPath) return without(path + " is too long a path");
   const std::string content = PidText(getpid());
 
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string temp = WriteTemporary(dir, name, content);
-    if (temp.empty()) return true;
+    int write_error = 0;
+    const std::string temp = WriteTemporary(dir, name, content, &write_error);
+    if (temp.empty()) return without(dir + ": " + std::strerror(write_error));
     const int linked = link(temp.c_str(), path.c_str());
     const int link_error = errno;
     unlink(temp.c_str());
@@ -145,7 +166,8 @@ bool DeviceLockFile::Take(const std::string& device_path, DeviceLockFile* lock,
       lock->slot_ = RestoreRegistry::Instance().AddLockFile(path.c_str(), content.c_str());
       return true;
     }
-    if (link_error != EEXIST) return true;  // a folder without hard links, or worse: no lock
+    // A folder without hard links, or worse: no lock.
+    if (link_error != EEXIST) return without(dir + ": link: " + std::strerror(link_error));
 
     std::optional<pid_t> holder = ReadHolder(path);
     // Our own id in a lock we never took was left by an earlier process that had it.

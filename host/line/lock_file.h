@@ -3,8 +3,9 @@
 // The FHS convention: /var/lock/LCK..ttyUSB0 for /dev/ttyUSB0 (named after the device the
 // path resolves to), holding the owner's process id in HDB form, ten characters right-aligned
 // and a newline. A lock whose process is gone is stale and taken over; a live one refuses.
-// Where the folder is missing or not writable the device goes without one, as other programs
-// do. MIRRAVANE_LOCK_DIR replaces /var/lock (tests, unusual systems).
+// Where the folder is missing, no folder, read-only or full the device goes without one, as
+// other programs do, with a warning that says why. MIRRAVANE_LOCK_DIR replaces /var/lock
+// (tests, unusual systems).
 #pragma once
 
 #include <string>
@@ -21,9 +22,10 @@ class DeviceLockFile {
   ~DeviceLockFile() { Release(); }
 
   // Takes the lock for device_path. True when it is ours, or when there is no usable lock
-  // folder (then path() is empty). False with "in use by pid 812 (minicom)" when a live
-  // process holds it.
-  static bool Take(const std::string& device_path, DeviceLockFile* lock, std::string* error);
+  // folder (then path() is empty and *warning, when given, says in one line why there is no
+  // lock file). False with "in use by pid 812 (minicom)" when a live process holds it.
+  static bool Take(const std::string& device_path, DeviceLockFile* lock, std::string* error,
+                   std::string* warning = nullptr);
 
   // Removes the file while it is still ours; nothing when there is none.
   void Release() noexcept;

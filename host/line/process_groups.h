@@ -2,15 +2,17 @@
 //
 // A remote program runs as the leader of its own session and process group. Ending it sends
 // SIGHUP and SIGTERM (and SIGCONT, so a stopped one can act on them) to the group, waits a
-// grace time for the group to empty, then sends SIGKILL. Only async-signal-safe calls, so the
-// fatal-signal path uses the same code as a normal close.
+// grace time for the group to empty, then sends SIGKILL. The grace time is for a program that
+// catches the signals to tidy up (half a second is plenty for that, and short enough for a
+// person quitting); when what is left ignores both signals, nothing is waited for. Only
+// async-signal-safe calls, so the fatal-signal path uses the same code as a normal close.
 #pragma once
 
 #include <sys/types.h>
 
 namespace mirravane {
 
-inline constexpr int kProcessGraceMs = 1000;
+inline constexpr int kProcessGraceMs = 500;
 
 struct ProcessGroup {
   pid_t leader = 0;

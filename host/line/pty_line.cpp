@@ -18,7 +18,6 @@
 #include "line/pty_pair.h"
 
 #include <sys/inotify.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,12 +51,8 @@ class PtyLine final : public FdLine {
   }
 
   void EndWhenPeerLeaves() override { end_when_peer_leaves_ = true; }
-  std::size_t UnreadByPeer() const override {
-    int unread = 0;  // what waits in the slave's input
-    return ioctl(keep_slave_.get(), FIONREAD, &unread) == 0 && unread > 0
-               ? static_cast<std::size_t>(unread)
-               : 0;
-  }
+  std::size_t UnreadByPeer() const override { return UnreadOnSlave(keep_slave_.get()); }
+  bool CountsUnreadByPeer() const override { return true; }
 
   std::string Explain(const LineIo& io) const override {
     if (!peer_left_ || io.status != LineStatus::kClosed) return FdLine::Explain(io);
@@ -67,10 +62,9 @@ class PtyLine final : public FdLine {
   // A peer that left with bytes of ours unread ends the line on the next read too: an upload
   // whose last write went into the pty before the peer left still learns it was not read.
   LineIo Read(std::span<std::byte> buffer) override {
-    if (end_when_peer_leaves_ && !peer_left_ && !PeerAttached()) {
-      int unread = 0;  // what waits in the slave's input, never read now
-      if (ioctl(keep_slave_.get(), FIONREAD, &unread) == 0 && unread > 0) return Left(0);
-    }
+    // What waits in the slave's input is never read now.
+    if (end_when_peer_leaves_ && !peer_left_ && !PeerAttached() && UnreadByPeer() > 0)
+      return Left(0);
     if (peer_left_) return {0, LineStatus::kClosed, 0};
     return FdLine::Read(buffer);
   }

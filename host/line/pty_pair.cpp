@@ -8,6 +8,8 @@
 #include "line/line_kinds.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 
@@ -40,6 +42,13 @@ void MakeTerminal(termios* t) {
 }
 
 }  // namespace
+
+std::size_t UnreadOnSlave(int slave) {
+  pollfd p{slave, POLLIN, 0};
+  poll(&p, 1, 0);  // the kernel hands pending input to the slave's queue before it answers
+  int unread = 0;
+  return ioctl(slave, FIONREAD, &unread) == 0 && unread > 0 ? static_cast<std::size_t>(unread) : 0;
+}
 
 bool OpenPtyPair(PtyPair* pair, PtyMode mode, std::string* error) {
   auto fail = [&](const char* what) {

@@ -9,6 +9,7 @@
 
 #include "line/unique_fd.h"
 
+#include <cstddef>
 #include <string>
 
 namespace mirravane {
@@ -23,5 +24,11 @@ enum class PtyMode { kRaw, kTerminal };
 
 // false with "what: errno text" in *error.
 bool OpenPtyPair(PtyPair* pair, PtyMode mode, std::string* error);
+
+// Bytes written on the master that the program on slave (a descriptor of it) has not read.
+// What the master wrote reaches the slave's input queue a little later, from a kernel worker;
+// polling the slave first moves it there, so bytes just written are counted too. A terminal
+// slave in line mode counts only its complete lines (the program cannot read the rest yet).
+std::size_t UnreadOnSlave(int slave);
 
 }  // namespace mirravane

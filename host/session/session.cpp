@@ -6,6 +6,7 @@
 #include "session/session.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -182,7 +183,10 @@ void Session::ResetTransfer() {
   dropping_ = false;
   echo_taken_ = false;
   plugin_error_.clear();
+  plugin_error_before_end_ = false;
   bytes_sent_ = 0;
+  bytes_unsent_ = 0;
+  unread_at_end_ = 0;
   stream_ = StreamProgress{};
   stream_opened_ = false;
   open_error_ = 0;
@@ -230,7 +234,10 @@ void Session::CoreLoop() {
 }
 
 bool Session::PutChar(std::uint8_t byte) {
-  if (line_ == nullptr || line_failed() || dropping_) return false;
+  if (line_ == nullptr || line_failed() || dropping_) {
+    if (line_failed()) ++bytes_unsent_;
+    return false;
+  }
   std::int64_t now = NowNs();
   if (out_.empty() && now - last_write_ns_ >= kBatchNs) {
     last_write_ns_ = now;
@@ -259,8 +266,12 @@ bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
   int had_window = -1;  // -1: not looked at yet
   std::int64_t progress_ns = NowNs();
   int idle_rounds = 0;  // rounds in a row in which the line said it was writable, took nothing
+  auto ended = [&] {
+    bytes_unsent_ += bytes.size();
+    return false;
+  };
   while (!bytes.empty()) {
-    if (line_failed()) return false;
+    if (line_failed()) return ended();
     // A cancel, or the transfer window closed by the person, while the line takes nothing:
     // what it has not taken is dropped, and the plug-in stops at its next window check.
     if (cancel_requested_ || (had_window == 1 && !TransferWindowOpen())) {
@@ -285,15 +296,21 @@ bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
     if (io.ok()) continue;
     if (io.status != LineStatus::kTimedOut) {
       FailLine(line_->Explain(io));
-      return false;
+      return ended();
     }
     if (had_window < 0) had_window = TransferWindowOpen() ? 1 : 0;
     // The line takes nothing. Keep reading so the remote side is never blocked by us; when our
     // buffer has been full for the stall time (or the line keeps saying it is writable and takes
     // nothing, as the simulated device does), its oldest bytes go to the screen rather than
-    // being lost.
+    // being lost. A plug-in that has not looked at what came in this upload (its echo is off)
+    // is not waited for: a full buffer goes to the screen at once, all of it.
     FillFromLine();
-    if (line_failed()) return false;
+    if (line_failed()) return ended();
+    if (rx_.room() == 0 && !echo_taken_) {
+      ShowReceived();
+      FillFromLine();
+      if (line_failed()) return ended();
+    }
     if (rx_.room() == 0 && (++idle_rounds > 4 || NowNs() - progress_ns >= kStallMs * kNsPerMs)) {
       for (int i = 0; i < 4096 && !rx_.empty(); ++i) {
         int b = rx_.Pop();
@@ -307,10 +324,11 @@ bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-void Session::WaitSlice(short events, std::int64_t timeout_ns) {
-  pollfd fds[1 + kMaxWakeFds];
+void Session::WaitSlice(short events, std::int64_t timeout_ns, int source_fd) {
+  pollfd fds[2 + kMaxWakeFds];
   nfds_t n = 0;
-  if (events != 0 && line_ != nullptr) fds[n++] = {line_->Fd(), events, 0};
+  if (source_fd >= 0) fds[n++] = {source_fd, POLLIN, 0};
+  if (events != 0 && line_ != nullptr && !line_failed()) fds[n++] = {line_->Fd(), events, 0};
   const nfds_t first_wake = n;
   for (int fd : services_.wake_fds)
     if (fd >= 0 && n < std::size(fds)) fds[n++] = {fd, POLLIN, 0};
@@ -398,6 +416,71 @@ void Session::DrainToScreen(int quiet_ms) {
   ShowReceived();
 }
 
+std::size_t Session::WaitForPeerToRead(int limit_ms, int quiet_ms) {
+  Flush();
+  ShowReceived();
+  if (line_ == nullptr || !line_->CountsUnreadByPeer()) return unread_at_end_ = 0;
+  // How often the count is looked at while the peer is still reading.
+  constexpr std::int64_t kLookNs = 10 * kNsPerMs;
+  const std::int64_t limit = NowNs() + static_cast<std::int64_t>(std::max(0, limit_ms)) * kNsPerMs;
+  const std::int64_t gap = std::max<std::int64_t>(
+      quiet_ms * kNsPerMs, std::min<std::int64_t>(2 * answer_ns_, kAnswerGapCapMs * kNsPerMs));
+  std::int64_t quiet_until = std::max(last_out_ns_, last_arrival_ns_) + gap;
+  // The last time the peer still had bytes to read: from the last byte sent until it is seen.
+  std::int64_t reading_ns = last_out_ns_;
+  for (;;) {
+    FillFromLine();
+    ShowReceived();
+    // Counted after the line's end too: a program that ended leaves its input behind.
+    const std::size_t unread = line_->UnreadByPeer();
+    const std::int64_t now = NowNs();
+    if (line_failed() || cancel_requested_) return unread_at_end_ = unread;
+    // The quiet gap runs from the peer's last read, or the last byte it sent, whichever is later.
+    if (unread > 0) {
+      reading_ns = now;
+      quiet_until = now + gap;
+    }
+    quiet_until = std::max(quiet_until, last_arrival_ns_ + gap);
+    // Once all is read, a peer that never stops talking is listened to no longer than a drain
+    // (counted from when it read the last byte, so the drain before this one counts).
+    if (unread == 0 && (now >= quiet_until || now - reading_ns >= kDrainLimitMs * kNsPerMs))
+      return unread_at_end_ = 0;
+    if (now >= limit) return unread_at_end_ = unread;
+    const std::int64_t until = std::min(unread > 0 ? now + kLookNs : quiet_until, limit);
+    WaitSlice(POLLIN, until - now);
+  }
+}
+
+bool Session::ended_after_everything() const {
+  return line_ != nullptr && line_failed() && line_->PeerExited() && !cancelled_ && !dropping_ &&
+         bytes_unsent_ == 0 && out_.empty() && stream_opened_ && stream_.at_end &&
+         stream_.error == 0 && !plugin_error_before_end_;
+}
+
+int Session::AwaitSource(int fd, bool between_lines) {
+  const bool had_window = TransferWindowOpen();  // a person may close it to stop the wait
+  for (;;) {
+    pollfd source{fd, POLLIN, 0};
+    if (poll(&source, 1, 0) != 0) {
+      // A terminal that hung up under a waiting read fails it (EIO); one that hung up before
+      // the read reads as its end. Whatever the moment, it is the device gone, not a file's end.
+      struct stat st {};
+      if ((source.revents & POLLHUP) && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) return EIO;
+      return 0;  // readable, at its end, or failed: the read says
+    }
+    // A stop, or a line that ended: nothing more of the file could go out.
+    if (cancel_requested_ || dropping_ || line_failed() || (had_window && !TransferWindowOpen()))
+      return EINTR;
+    Flush();
+    FillFromLine();
+    // The plug-in takes nothing while it waits for its file. Between lines the screen shows what
+    // comes as it comes, so a writer who waits for the answer to its last line sees it; within
+    // a line the echo of its first part is kept for a plug-in that looks at the echo.
+    if (between_lines || !echo_taken_ || rx_.room() == 0) ShowReceived();
+    WaitSlice(rx_.room() > 0 ? POLLIN : 0, kServeNs, fd);
+  }
+}
+
 void Session::FailLine(const std::string& message) {
   if (line_failed()) return;
   line_error_ = message.empty() ? "the line failed" : message;
@@ -440,7 +523,9 @@ FILE* Session::OpenStream(const char* platform_name) {
   stream_opened_ = false;
   opened_name_ = platform_name;
   if (offered_fd_ >= 0 && offered_name_ == platform_name) {
-    FILE* f = OpenTextStreamFd(offered_fd_, binary_, &stream_);
+    FILE* f = OpenTextStreamFd(
+        offered_fd_, binary_, &stream_, SystemFileReader(),
+        [this](int fd, bool between_lines) { return AwaitSource(fd, between_lines); });
     open_error_ = f == nullptr ? errno : 0;
     if (f != nullptr) offered_fd_ = -1;  // the stream closes it
     stream_opened_ = f != nullptr;
@@ -451,7 +536,9 @@ FILE* Session::OpenStream(const char* platform_name) {
     errno = ENOENT;
     return nullptr;
   }
-  FILE* f = OpenTextStream(linux_path, binary_, &stream_);
+  FILE* f =
+      OpenTextStream(linux_path, binary_, &stream_, SystemFileReader(),
+                     [this](int fd, bool between_lines) { return AwaitSource(fd, between_lines); });
   open_error_ = f == nullptr ? errno : 0;
   stream_opened_ = f != nullptr;
   return f;

@@ -85,6 +85,14 @@ class Session {
   // in this session (the first byte received after it), up to half a second.
   void DrainToScreen(int quiet_ms);
   static constexpr int kDrainLimitMs = 2000;
+  // After an upload's last byte, on a line that counts what its peer has not read (a new pty,
+  // an exec: program): waits until the peer has read everything and quiet_ms (or the remote's
+  // slowest answer, as DrainToScreen reckons it) passed since it read the last byte, or since
+  // the last byte it sent; or until the line ended, a cancel, or limit_ms. What arrives
+  // meanwhile is shown. Returns, and keeps in unread_at_end(), the bytes left unread then
+  // (0 on other lines).
+  std::size_t WaitForPeerToRead(int limit_ms, int quiet_ms);
+  std::size_t unread_at_end() const { return unread_at_end_; }
   // ioSerTimedGetChar: the next received byte as soon as it comes, or 256 when msec passed,
   // the line failed or the upload was cancelled.
   LONG TimedGetChar(ULONG msec);
@@ -102,6 +110,13 @@ class Session {
 
   const std::string& line_error() const { return line_error_; }
   bool line_failed() const { return !line_error_.empty(); }
+  // Bytes of this upload the line never took because it had ended (the plug-in's and those
+  // gathered for the next write).
+  std::uint64_t bytes_unsent() const { return bytes_unsent_; }
+  // The upload's whole file went out and the line then ended because its program exited: the
+  // program ended of its own accord after the upload, not under it. Whether it also read
+  // everything is unread_at_end().
+  bool ended_after_everything() const;
   std::uint64_t bytes_sent() const { return bytes_sent_; }
 
   // The stream the plug-in opened last, and what became of it.
@@ -119,7 +134,10 @@ class Session {
   void NoteEchoTaken() { echo_taken_ = true; }
   // The plug-in's last dlgErrorMsg text since ResetTransfer ("" for none): why it stopped.
   const std::string& plugin_error() const { return plugin_error_; }
-  void NotePluginError(std::string text) { plugin_error_ = std::move(text); }
+  void NotePluginError(std::string text) {
+    plugin_error_ = std::move(text);
+    if (!line_failed()) plugin_error_before_end_ = true;
+  }
 
  private:
   void FillFromLine();
@@ -128,11 +146,18 @@ class Session {
   void CloseTransferWindows(bool destroy);
   bool TransferWindowOpen() const;
   // One slice of a wait: until the line is ready for events (0: only the wake descriptors),
-  // a wake descriptor is readable, or timeout_ns passed; then Serve when it is due.
-  void WaitSlice(short events, std::int64_t timeout_ns);
+  // a wake descriptor or source_fd (when not -1) is readable, or timeout_ns passed; then Serve
+  // when it is due.
+  void WaitSlice(short events, std::int64_t timeout_ns, int source_fd = -1);
   // The windows, the host's pass and a requested cancel, as CoreLoop serves them.
   void Serve();
   void ShowReceived();
+  // While the file the plug-in reads has nothing to give (a pipe whose writer pauses): what was
+  // gathered goes out, and the line is read on, until fd is readable. Between lines what
+  // arrives is shown at once (a writer may wait for the answer to its last line); within a
+  // line it is kept for a plug-in that reads the echo. 0 when fd is ready to be read; EINTR
+  // on a cancel; EIO for a terminal that hung up.
+  int AwaitSource(int fd, bool between_lines);
   // Something was received now: the answer to the first byte sent since the last arrival.
   void NoteArrival();
 
@@ -146,6 +171,9 @@ class Session {
   bool dropping_ = false;
   bool echo_taken_ = false;
   std::string plugin_error_;
+  bool plugin_error_before_end_ = false;  // said while the line still worked
+  std::uint64_t bytes_unsent_ = 0;
+  std::size_t unread_at_end_ = 0;
   std::int64_t last_serve_ns_ = 0;
   std::string line_error_;
   std::uint64_t bytes_sent_ = 0;

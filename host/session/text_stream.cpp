@@ -3,6 +3,7 @@
 // The translation keeps one byte of look-ahead: a CR at the end of a block is held back until
 // the next block shows whether an LF follows. A lone CR stays a CR. Nothing else changes. A CR
 // held back when the file ends or fails is delivered as it is, before the end or the error.
+// Before each read of a pipe or a terminal, the host's SourceWait may wait for data.
 #include "session/text_stream.h"
 
 #include <cerrno>
@@ -27,6 +28,8 @@ struct Cookie {
   int error = 0;
   StreamProgress* progress = nullptr;
   FileReader* reader = nullptr;
+  SourceWait wait;        // empty for regular files
+  int last_given = '\n';  // the last byte handed to the reader; none yet counts as a line end
   unsigned char buf[16384];
   unsigned char out[sizeof buf + 1];  // translated bytes not yet delivered
   std::size_t out_pos = 0;
@@ -35,6 +38,14 @@ struct Cookie {
 
 ssize_t ReadRaw(Cookie* c, unsigned char* out, std::size_t n) {
   for (;;) {
+    const int refused =
+        c->wait ? c->wait(c->fd, c->last_given == '\n' || c->last_given == '\r') : 0;
+    if (refused != 0) {
+      errno = refused;
+      c->error = refused;
+      if (c->progress) c->progress->error = refused;
+      return -1;
+    }
     ssize_t got = c->reader->Read(c->fd, out, n);
     if (got >= 0) {
       if (got == 0) {
@@ -87,12 +98,15 @@ ssize_t CookieRead(void* cookie, char* out, std::size_t size) {
   auto* c = static_cast<Cookie*>(cookie);
   if (c->binary) {
     if (c->error != 0) return -1;
-    return ReadRaw(c, reinterpret_cast<unsigned char*>(out), size);
+    ssize_t got = ReadRaw(c, reinterpret_cast<unsigned char*>(out), size);
+    if (got > 0) c->last_given = static_cast<unsigned char>(out[got - 1]);
+    return got;
   }
   if (c->out_pos == c->out_len && !Refill(c)) return c->error != 0 ? -1 : 0;
   std::size_t n = std::min(size, c->out_len - c->out_pos);
   std::memcpy(out, c->out + c->out_pos, n);
   c->out_pos += n;
+  if (n > 0) c->last_given = c->out[c->out_pos - 1];
   return static_cast<ssize_t>(n);
 }
 
@@ -111,13 +125,14 @@ FileReader& SystemFileReader() {
 }
 
 FILE* OpenTextStream(const char* linux_path, bool binary, StreamProgress* progress,
-                     FileReader& reader) {
+                     FileReader& reader, SourceWait wait) {
   int fd = open(linux_path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return OpenTextStreamFd(fd, binary, progress, reader);
+  return OpenTextStreamFd(fd, binary, progress, reader, std::move(wait));
 }
 
-FILE* OpenTextStreamFd(int fd, bool binary, StreamProgress* progress, FileReader& reader) {
+FILE* OpenTextStreamFd(int fd, bool binary, StreamProgress* progress, FileReader& reader,
+                       SourceWait wait) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -130,6 +145,7 @@ FILE* OpenTextStreamFd(int fd, bool binary, StreamProgress* progress, FileReader
   cookie->binary = binary;
   cookie->progress = progress;
   cookie->reader = &reader;
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) cookie->wait = std::move(wait);
   if (progress != nullptr) {
     *progress = StreamProgress{};
     progress->file_bytes = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;

@@ -22,7 +22,13 @@ UploadOutcome Cause(const Session& session, LONG rc, std::string_view shown) {
   const std::string opened = Printable(session.opened_name());
   if (session.open_error() != 0)
     return {1, "cannot open " + opened + ": " + std::strerror(session.open_error())};
-  if (session.line_failed()) return {1, "line failed after " + sent + ": " + session.line_error()};
+  const std::size_t unread = session.unread_at_end();
+  if (session.line_failed()) {
+    const std::string failed = "line failed after " + sent + ": " + session.line_error();
+    if (!session.ended_after_everything()) return {1, failed};
+    if (unread > 0) return {1, failed + " and left the last " + CountBytes(unread) + " unread"};
+    return {0, "sent " + sent + " of " + (shown.empty() ? opened : Printable(shown))};
+  }
   if (session.cancelled()) return {130, "upload cancelled after " + sent};
   if (stream.error != 0)
     return {1, "read error after " + sent + ": " + std::strerror(stream.error)};
@@ -35,10 +41,22 @@ UploadOutcome Cause(const Session& session, LONG rc, std::string_view shown) {
   if (stream.read_bytes < stream.file_bytes)
     return {1, "the file ended after " + std::to_string(stream.read_bytes) + " of " +
                    CountBytes(stream.file_bytes)};
-  return {0, "sent " + sent + " of " + (shown.empty() ? opened : Printable(shown))};
+  const std::string whole = "sent " + sent + " of " + (shown.empty() ? opened : Printable(shown));
+  if (unread > 0 && !session.cancel_requested()) {
+    const Line* line = session.line();
+    const std::string path = line != nullptr ? line->AttachPath() : std::string();
+    return {1, whole + ", but the program" + (path.empty() ? "" : " on " + Printable(path)) +
+                   " left the last " + CountBytes(unread) + " unread"};
+  }
+  return {0, whole};
 }
 
 }  // namespace
+
+std::string UploadNote(const Session& session) {
+  if (!session.ended_after_everything() || session.unread_at_end() > 0) return {};
+  return session.line_error();
+}
 
 UploadOutcome DescribeUpload(const Session& session, LONG rc, std::string_view shown,
                              std::uint64_t dropped_before) {

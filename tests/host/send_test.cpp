@@ -51,6 +51,8 @@ class SendTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     ini_ = "USER_INI=" + dir_ + "/user.ini";
+    std::filesystem::create_directories(dir_ + "/home/.config");
+    std::filesystem::create_directory(dir_ + "/locks");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -79,12 +81,17 @@ class SendTest : public ::testing::Test {
                                std::function<void(std::string_view)> on_err = {}) {
     testsupport::ChildOptions run;
     run.args = std::move(args);
-    run.env = {ini_};
+    run.env = Env();
     run.timeout_s = 30;
     run.signal = sig;
     run.signal_after_ms = after_ms;
     run.on_err = std::move(on_err);
     return testsupport::RunChild(testsupport::HostProgram(), run);
+  }
+  // The user profile, the home and configuration folders and the lock folder, all the test's.
+  std::vector<std::string> Env() const {
+    return {ini_, "HOME=" + dir_ + "/home", "XDG_CONFIG_HOME=" + dir_ + "/home/.config",
+            "MIRRAVANE_LOCK_DIR=" + dir_ + "/locks"};
   }
   std::string dir_, ini_;
 };
@@ -264,7 +271,10 @@ TEST_F(SendTest, AnUploadIntoARemoteThatStopsReadingEndsOnCtrlCOrSigterm) {
 TEST_F(SendTest, SendEndsWhileTheRemoteKeepsTalkingAndWritesWhatItSaid) {
   // A second of upload (50 bytes, 20 ms each): the remote has long begun to talk by its end.
   const std::string lines = File("lines.txt", std::string(49, 'l') + "\n");
-  const std::string ticks = "exec-raw:sh -c 'while :; do echo tick; sleep 0.05; done'";
+  // Each reads what it is sent (what a program leaves unread fails the upload) and talks on.
+  const std::string ticks =
+      "exec-raw:sh -c 'while :; do echo tick; sleep 0.05; done & exec cat >/dev/null'";
+  const std::string yes = "exec-raw:yes & exec cat >/dev/null";
   struct Row {
     const char* name;
     std::string line;
@@ -274,8 +284,8 @@ TEST_F(SendTest, SendEndsWhileTheRemoteKeepsTalkingAndWritesWhatItSaid) {
   const Row rows[] = {
       {"ticks, echo on", ticks, true, "tick\n"},
       {"ticks, echo off", ticks, false, "tick\n"},
-      {"yes, echo on", "exec-raw:yes", true, "y\n"},
-      {"yes, echo off", "exec-raw:yes", false, "y\n"},
+      {"yes, echo on", yes, true, "y\n"},
+      {"yes, echo off", yes, false, "y\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -343,7 +353,7 @@ TEST_F(SendTest, ASignalWritesOutWhatWasReceivedAndPutsTheLineBack) {
     });
     testsupport::ChildOptions run;
     run.args = {"--line", device.slave(), "--log", log, "send", slow};
-    run.env = {ini_};
+    run.env = Env();
     run.timeout_s = 30;
     run.on_start = [&](pid_t pid) { host = pid; };
     testsupport::ChildResult r = testsupport::RunChild(testsupport::HostProgram(), run);
@@ -372,14 +382,15 @@ TEST_F(SendTest, EchoThatCannotBeWrittenIsSaidOnceAndFailsTheCommand) {
       {"a full disk", "\"$M\" send \"$1\" > /dev/full", "No space left on device"},
       {"a closed output", "\"$M\" send \"$1\" >&-", "Bad file descriptor"},
       {"a reader that went away",
-       "\"$M\" --line exec:yes send \"$1\" | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}",
+       "\"$M\" --line 'exec:yes & exec cat >/dev/null' send \"$1\" | head -c 100 > /dev/null; "
+       "exit ${PIPESTATUS[0]}",
        "Broken pipe"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testsupport::ChildOptions run;
     run.args = {"-c", "M=\"$0\"; shift; " + row.command, testsupport::HostProgram(), "-", small};
-    run.env = {ini_};
+    run.env = Env();
     run.timeout_s = 30;
     testsupport::ChildResult r = testsupport::RunChild("/bin/bash", run);
     EXPECT_LT(r.seconds, 10) << "never spins on a broken output";
@@ -405,7 +416,7 @@ TEST_F(SendTest, AnOutputNobodyReadsHoldsTheUploadOnlyUntilAStop) {
                 "sleep 1.5; kill -" +
                     std::to_string(sig) + " $p; wait $p",
                 testsupport::HostProgram(), big, fifo};
-    run.env = {ini_};
+    run.env = Env();
     run.timeout_s = 30;
     testsupport::ChildResult r = testsupport::RunChild("/bin/bash", run);
     EXPECT_LT(r.seconds, 10) << "ended soon after the signal";
@@ -446,7 +457,7 @@ TEST_F(SendTest, StandardInputPipesAndFifosAreSent) {
     run.args = {
         "-c", "M=\"$0\"; shift; " + row.command, testsupport::HostProgram(), "-", device.slave(),
         fifo};
-    run.env = {ini_};
+    run.env = Env();
     run.timeout_s = 30;
     testsupport::ChildResult r = testsupport::RunChild("/bin/bash", run);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -706,6 +717,131 @@ TEST_F(SendTest, TheLogStopsOnAFullDiskAndTheUploadGoesOn) {
   EXPECT_EQ(r.err, "mirravane: the log stopped: " + log + ": No space left on device\n" +
                        "mirravane: sent 3001 bytes of " + file + "\n");
   EXPECT_EQ(r.out.size(), 3002u) << "the echo still reaches the screen";
+}
+
+// A program on an exec: line gets to read and run the whole file before the send ends (it would
+// be ended with the line and lose what it had not read); one that exits after reading all of it
+// leaves the upload sent and says how it ended; what it leaves unread fails the upload.
+TEST_F(SendTest, AnExecProgramReadsTheWholeFileBeforeTheSendEnds) {
+  StoreSettings(0, 0);
+  std::string twenty;
+  for (int i = 1; i <= 20; ++i) twenty += "line " + std::to_string(i) + "\n";
+  const std::string lines = File("lines20.txt", twenty);
+  const std::string two = File("two.txt", "x\ny\n");
+  const std::string three = File("three.txt", "x\ny\nz\n");
+  const std::string got = dir_ + "/got";
+  const std::string kPlenty = "30000";  // ms: far more than the readers need, however busy
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;     // the whole of it; "PREFIX*" for its start
+    std::string stored;  // what the program stored in got
+  };
+  const Row rows[] = {
+      {"a slow reader",
+       {"--exec-wait", kPlenty, "--line",
+        "exec:while read l; do echo \"$l\" >> " + got + "; sleep 0.1; done", "send", lines},
+       0,
+       "mirravane: sent " + std::to_string(twenty.size()) + " bytes of " + lines + "\n",
+       twenty},
+      {"a reader that starts late",
+       {"--exec-wait", kPlenty, "--line", "exec-raw:sleep 1; cat > " + got, "send", two},
+       0,
+       "mirravane: sent 4 bytes of " + two + "\n",
+       "x\ry\r"},
+      {"a program that ends once it read everything",
+       {"--line", "exec:sh -c 'read a; read b; echo \"$a$b\" > " + got + "'", "send", two},
+       0,
+       "mirravane: exec: sh -c 'read a; read b; echo \"$a$b\" > " + got +
+           "': the program ended (exit status 0)\nmirravane: sent 4 bytes of " + two + "\n",
+       "xy\n"},
+      {"a reader slower than --exec-wait",
+       {"--exec-wait", "300", "--line", "exec:while read l; do sleep 1; done", "send", lines},
+       1,
+       "mirravane: sent " + std::to_string(twenty.size()) + " bytes of " + lines +
+           ", but the program left the last *",
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(got);
+    testsupport::ChildResult r = Run(row.args);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    if (row.err.ends_with('*')) {
+      EXPECT_EQ(r.err.rfind(row.err.substr(0, row.err.size() - 1), 0), 0u) << r.err;
+      EXPECT_TRUE(r.err.ends_with(" bytes unread\n")) << r.err;
+    } else {
+      EXPECT_EQ(r.err, row.err);
+    }
+    if (!row.stored.empty()) {
+      EXPECT_EQ(Read(got), row.stored);
+    }
+  }
+  // A program that ends leaving some of it unread, once all of it is there: the test lets it
+  // go on when it sees the terminal's echo of the last line, which comes as the line arrives.
+  const std::string go = dir_ + "/go";
+  const std::string program =
+      "exec:while [ ! -e " + go + " ]; do sleep 0.05; done; read a; echo $a > " + got;
+  testsupport::ChildOptions run;
+  run.args = {"--exec-wait", kPlenty, "--line", program, "send", three};
+  run.env = Env();
+  run.timeout_s = 60;
+  std::string out;
+  run.on_out = [&](std::string_view text) {
+    out += text;
+    if (out.find("z\r\n") != std::string::npos && !std::filesystem::exists(go)) std::ofstream{go};
+  };
+  testsupport::ChildResult r = testsupport::RunChild(testsupport::HostProgram(), run);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "mirravane: line failed after 6 bytes: " + program.substr(0, 5) + " " +
+                       program.substr(5) +
+                       ": the program ended (exit status 0) and left the last 4 bytes unread\n");
+  EXPECT_EQ(Read(got), "x\n");
+}
+
+// A pipe whose writer pauses: what the plug-in has sent goes out, and the remote's answer is
+// shown, while the host waits for more; a writer that waits for the answer to its last line
+// gets it. Echo shown by the plug-in or not.
+TEST_F(SendTest, APipeThatPausesGetsTheAnswerToItsLastLineMeanwhile) {
+  const std::string answered = dir_ + "/answered";
+  for (bool echo : {false, true}) {
+    SCOPED_TRACE(echo ? "echo on" : "echo off");
+    StoreSettings(0, echo ? 1 : 0);
+    std::filesystem::remove(answered);
+    testsupport::ChildOptions run;
+    // The writer sends its second line only once the test saw the answer to the first (for at
+    // most 20 s; then it says so instead).
+    run.args = {"-c",
+                "(echo first; i=0; while [ ! -e \"$1\" ] && [ $i -lt 400 ]; do sleep 0.05; "
+                "i=$((i+1)); done; if [ -e \"$1\" ]; then echo second; else echo late; fi) | "
+                "\"$0\" --line exec:cat send -",
+                testsupport::HostProgram(), answered};
+    run.env = Env();
+    run.timeout_s = 60;
+    std::string out;
+    run.on_out = [&](std::string_view text) {
+      out += text;
+      if (out.find("first\r\n") != std::string::npos && !std::filesystem::exists(answered))
+        std::ofstream{answered};
+    };
+    testsupport::ChildResult r = testsupport::RunChild("/bin/bash", run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "mirravane: sent 13 bytes of standard input\n");
+    EXPECT_NE(out.find("second\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("late"), std::string::npos) << "the answer did not come: " << out;
+  }
+}
+
+// With the echo off, what an echoing remote sends back is taken as it comes: the upload goes at
+// the line's speed, not at the pace of a buffer drained in steps. 2 MB would take minutes so.
+TEST_F(SendTest, WithTheEchoOffAnEchoingRemoteDoesNotHoldTheUploadBack) {
+  StoreSettings(0, 0);
+  const std::string big = File("big.txt", std::string(2 << 20, 'e'));
+  testsupport::ChildResult r = Run({"--line", "exec-raw:cat", "send", big});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.size(), std::size_t{2 << 20}) << "all of the echo is written out";
 }
 
 }  // namespace

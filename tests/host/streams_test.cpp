@@ -1,11 +1,16 @@
 // streams_test.cpp - the host's own parts behind the plug-in's services: the text stream its
-// fopen returns, the receive buffer and the progress line.
+// fopen returns (and its waits on a pipe), the receive buffer and the progress line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "batch/progress_meter.h"
 #include "session/receive_buffer.h"
@@ -57,6 +62,49 @@ TEST(TextStream, CrLfBecomesLfInTextModeOnly) {
   std::filesystem::remove(path);
   EXPECT_EQ(OpenTextStream("/nonexistent/file", false, nullptr), nullptr);
   EXPECT_EQ(OpenTextStream("/tmp", false, nullptr), nullptr) << "a folder is not a file";
+}
+
+// Over a pipe the stream lets the host wait before each read, telling it whether the reader
+// is between lines; the wait's refusal fails the read with its errno. A regular file is read
+// without it.
+TEST(TextStream, APipeIsWaitedForBetweenReadsAndARegularFileIsNot) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::vector<bool> asked;  // between_lines, at each wait
+  int refuse_after = 2;     // the wait lets the first two reads go
+  auto wait = [&](int fd, bool between_lines) {
+    EXPECT_EQ(fd, fds[0]);
+    asked.push_back(between_lines);
+    return static_cast<int>(asked.size()) > refuse_after ? EINTR : 0;
+  };
+  StreamProgress progress;
+  FILE* f = OpenTextStreamFd(fds[0], false, &progress, SystemFileReader(), wait);
+  ASSERT_NE(f, nullptr);
+  auto feed = [&](const char* text) {
+    ASSERT_EQ(write(fds[1], text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text)));
+  };
+  feed("one\ntw");
+  std::string got;
+  for (int i = 0; i < 6; ++i) got += static_cast<char>(std::fgetc(f));
+  feed("o\n");
+  for (int i = 0; i < 2; ++i) got += static_cast<char>(std::fgetc(f));
+  EXPECT_EQ(got, "one\ntwo\n");
+  EXPECT_EQ(std::fgetc(f), EOF) << "the wait refused the third read";
+  EXPECT_EQ(progress.error, EINTR);
+  // Before anything, within "tw", after "o\n".
+  EXPECT_EQ(asked, (std::vector<bool>{true, false, true}));
+  std::fclose(f);
+  close(fds[1]);
+
+  const std::string path = std::filesystem::temp_directory_path() / "mirravane-stream-wait";
+  std::ofstream(path, std::ios::binary) << "file\n";
+  asked.clear();
+  f = OpenTextStream(path.c_str(), false, &progress, SystemFileReader(), wait);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ReadAll(f), "file\n");
+  EXPECT_TRUE(asked.empty());
+  std::fclose(f);
+  std::filesystem::remove(path);
 }
 
 TEST(ReceiveBuffer, KeepsOrderAcrossTheWrapAndStopsWhenFull) {

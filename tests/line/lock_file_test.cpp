@@ -14,6 +14,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <vector>
+
+#include "private_disk.h"
 
 namespace mirravane {
 namespace {
@@ -123,11 +128,49 @@ TEST_F(LockFixture, RestoreAllLinesRemovesTheLock) {
   EXPECT_EQ(ReadFile(LockPath()), LockContent(other.pid));
 }
 
-TEST_F(LockFixture, WithoutAUsableFolderTheDeviceOpensUnlocked) {
-  ScopedLockDir missing(dir.path + "/missing");
-  std::string error;
-  auto line = Open(&error);
-  EXPECT_TRUE(line) << error;
+// Without a usable lock folder the device opens without a lock file, says why in one line, and
+// is still kept from others by flock and TIOCEXCL.
+TEST_F(LockFixture, WithoutAUsableFolderTheDeviceOpensWithAWarningAndItsOtherLocks) {
+  std::vector<std::string> warnings;
+  SetLineWarningSink([&](const std::string& text) { warnings.push_back(text); });
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::function<bool()> make;  // false: this machine cannot set the case up
+    std::string warning;
+  };
+  const std::string disk = dir.path + "/disk";
+  std::filesystem::create_directory(disk);
+  testsupport::PrivateDisk small(disk, 64 * 1024);
+  const std::string file = dir.path + "/a-file";
+  WriteFile(file, "");
+  const std::string prefix = "no lock file for " + pty.name + ": ";
+  const Case cases[] = {
+      {"missing", dir.path + "/missing", [] { return true; },
+       prefix + dir.path + "/missing does not exist"},
+      {"a file", file, [] { return true; }, prefix + file + " is not a folder"},
+      {"read-only", disk, [&] { return small.mounted() && small.ReadOnly(true); },
+       prefix + disk + ": Read-only file system"},
+      {"full", disk, [&] { return small.mounted() && small.ReadOnly(false) && small.Fill(); },
+       prefix + disk + ": No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.make()) {
+      std::cout << "[   NOTE   ] " << c.name << " not tried: " << small.why() << "\n";
+      continue;
+    }
+    ScopedLockDir unusable(c.folder);
+    warnings.clear();
+    std::string error;
+    auto line = Open(&error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+    auto second = Open(&error);
+    EXPECT_EQ(second, nullptr) << "flock still keeps the device ours";
+    EXPECT_THAT(error, HasSubstr("in use by"));
+  }
+  SetLineWarningSink({});
 }
 
 TEST(LockFileName, NamesTheDeviceThePathResolvesTo) {

@@ -143,6 +143,22 @@ TEST(PtyLine, KnowsWhetherAPeerIsAttached) {
   EXPECT_FALSE(line->PeerAttached());
 }
 
+// What was just written counts as unread at once: the kernel moves it to the slave's input a
+// little later, and a count taken before that must not tell the host the peer has read it
+// (the line would close and drop it). Many rounds, since the count is usually asked too soon.
+TEST(PtyLine, CountsBytesJustWrittenAsUnreadUntilThePeerReadsThem) {
+  auto line = OpenPty();
+  ASSERT_TRUE(line);
+  UniqueFd peer(OpenPeer(*line));
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(line->Write(Bytes("attach\r")).ok());
+    ASSERT_EQ(line->UnreadByPeer(), 7u);
+    ASSERT_EQ(ReadFromFd(peer.get(), 7), Bytes("attach\r"));
+    ASSERT_EQ(line->UnreadByPeer(), 0u);
+  }
+}
+
 // Another program opens the slave later, on its own time, and then goes.
 TEST(PtyLine, SeesAPeerProgramThatOpensLate) {
   auto line = OpenPty();

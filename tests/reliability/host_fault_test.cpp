@@ -37,14 +37,23 @@ using testsupport::RunChild;
 
 constexpr int kBoundS = 30;  // no case may take longer; far more than any needs
 
-// Whether the process (its main thread) sits in the read system call, from /proc/PID/syscall.
+// Whether a system call waits for a descriptor: a read, or the poll before a read of a pipe
+// or a terminal (the host waits there, to keep the line going meanwhile).
+bool Waits(long number) {
+#ifdef SYS_ppoll_time64
+  if (number == SYS_ppoll_time64) return true;
+#endif
+  return number == SYS_read || number == SYS_ppoll;
+}
+
+// Whether the process (its main thread) waits for the file, from /proc/PID/syscall.
 bool WaitInRead(const std::atomic<pid_t>& pid, int timeout_ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < until) {
     if (pid != 0) {
       std::ifstream in("/proc/" + std::to_string(pid.load()) + "/syscall");
       long number = -1;
-      if (in >> number && number == SYS_read) return true;
+      if (in >> number && Waits(number)) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -152,8 +161,9 @@ TEST_F(HostFaults, AFileThatFailsHalfWayIsReportedAsAReadErrorAndTheLineIsRestor
     Collector c(line.master());
     EXPECT_EQ(write(file.master(), part.data(), part.size()), static_cast<ssize_t>(part.size()));
     c.WaitFor(wire.size());
-    // Closed while the host waits in its read the pty answers EIO; closed before the read
-    // begins, a hung-up pty reads as an end of file. So wait for the host to be in the read.
+    // Closed while the host waits for it, the pty fails the read with EIO (the host's poll
+    // sees the hangup); closed before, a hung-up pty would read as an end of file. So wait
+    // for the host to be waiting.
     EXPECT_TRUE(WaitInRead(host, kBoundS * 1000));
     file.Close();
     EXPECT_EQ(c.Finish(500), wire);
