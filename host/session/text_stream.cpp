@@ -3,7 +3,10 @@
 // The translation keeps one byte of look-ahead: a CR at the end of a block is held back until
 // the next block shows whether an LF follows. A lone CR stays a CR. Nothing else changes. A CR
 // held back when the file ends or fails is delivered as it is, before the end or the error.
-// Before each read of a pipe or a terminal, the host's SourceWait may wait for data.
+// Before each read of a pipe or a terminal, the host's SourceWait may wait for data. A stream
+// over a regular file can tell where it is and go back to its start (a plug-in that counts the
+// file first, then sends it); no other seek is offered, since a position in translated bytes
+// has no offset in the file behind it.
 #include "session/text_stream.h"
 
 #include <cerrno>
@@ -34,6 +37,8 @@ struct Cookie {
   unsigned char out[sizeof buf + 1];  // translated bytes not yet delivered
   std::size_t out_pos = 0;
   std::size_t out_len = 0;
+  bool rewindable = false;      // a regular file
+  std::uint64_t delivered = 0;  // bytes handed to the stream since the start
 };
 
 ssize_t ReadRaw(Cookie* c, unsigned char* out, std::size_t n) {
@@ -99,7 +104,10 @@ ssize_t CookieRead(void* cookie, char* out, std::size_t size) {
   if (c->binary) {
     if (c->error != 0) return -1;
     ssize_t got = ReadRaw(c, reinterpret_cast<unsigned char*>(out), size);
-    if (got > 0) c->last_given = static_cast<unsigned char>(out[got - 1]);
+    if (got > 0) {
+      c->last_given = static_cast<unsigned char>(out[got - 1]);
+      c->delivered += static_cast<std::uint64_t>(got);
+    }
     return got;
   }
   if (c->out_pos == c->out_len && !Refill(c)) return c->error != 0 ? -1 : 0;
@@ -107,7 +115,38 @@ ssize_t CookieRead(void* cookie, char* out, std::size_t size) {
   std::memcpy(out, c->out + c->out_pos, n);
   c->out_pos += n;
   if (n > 0) c->last_given = c->out[c->out_pos - 1];
+  c->delivered += n;
   return static_cast<ssize_t>(n);
+}
+
+// Where the stream is (SEEK_CUR by 0, as ftell asks) and back to the start (SEEK_SET to 0);
+// anything else fails with ESPIPE or EINVAL.
+int CookieSeek(void* cookie, off64_t* offset, int whence) {
+  auto* c = static_cast<Cookie*>(cookie);
+  if (whence == SEEK_CUR && *offset == 0) {
+    *offset = static_cast<off64_t>(c->delivered);
+    return 0;
+  }
+  if (!c->rewindable) {
+    errno = ESPIPE;
+    return -1;
+  }
+  if (whence != SEEK_SET || *offset != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (lseek(c->fd, 0, SEEK_SET) != 0) return -1;
+  c->held_cr = c->eof = false;
+  c->error = 0;
+  c->last_given = '\n';
+  c->out_pos = c->out_len = 0;
+  c->delivered = 0;
+  if (c->progress) {
+    c->progress->read_bytes = 0;
+    c->progress->at_end = false;
+    c->progress->error = 0;
+  }
+  return 0;
 }
 
 int CookieClose(void* cookie) {
@@ -150,7 +189,8 @@ FILE* OpenTextStreamFd(int fd, bool binary, StreamProgress* progress, FileReader
     *progress = StreamProgress{};
     progress->file_bytes = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   }
-  cookie_io_functions_t io = {CookieRead, nullptr, nullptr, CookieClose};
+  cookie->rewindable = S_ISREG(st.st_mode);
+  cookie_io_functions_t io = {CookieRead, nullptr, CookieSeek, CookieClose};
   FILE* f = fopencookie(cookie.get(), "r", io);
   if (f == nullptr) {
     close(fd);

@@ -107,6 +107,48 @@ TEST(TextStream, APipeIsWaitedForBetweenReadsAndARegularFileIsNot) {
   std::filesystem::remove(path);
 }
 
+// A plug-in may count a file first and then send it: a regular file's stream says where it is
+// (in the bytes it delivered) and goes back to its start, reading the same bytes again, the
+// progress counted anew. A pipe's says where it is but cannot go back; no other seek exists.
+TEST(TextStream, AFileGoesBackToItsStartAndAPipeDoesNot) {
+  const std::string path = std::filesystem::temp_directory_path() / "mirravane-stream-rewind";
+  const std::string file = "one\r\ntwo\rthree\r";  // a held CR at the end of the file
+  std::ofstream(path, std::ios::binary) << file;
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    StreamProgress progress;
+    FILE* f = OpenTextStream(path.c_str(), binary, &progress);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::ftell(f), 0);
+    const std::string first = ReadAll(f);
+    EXPECT_EQ(first, binary ? file : "one\ntwo\rthree\r");
+    EXPECT_EQ(std::ftell(f), static_cast<long>(first.size()));
+    EXPECT_TRUE(progress.at_end);
+    ASSERT_EQ(std::fseek(f, 0, SEEK_SET), 0);
+    EXPECT_EQ(progress.read_bytes, 0u);
+    EXPECT_FALSE(progress.at_end);
+    EXPECT_EQ(std::ftell(f), 0);
+    EXPECT_EQ(ReadAll(f), first);
+    EXPECT_EQ(progress.read_bytes, file.size());
+    EXPECT_NE(std::fseek(f, 0, SEEK_END), 0);
+    std::fclose(f);
+  }
+  std::filesystem::remove(path);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "ab\n", 3), 3);
+  close(fds[1]);
+  FILE* f = OpenTextStreamFd(fds[0], false, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::ftell(f), 0);
+  EXPECT_EQ(std::fgetc(f), 'a');
+  errno = 0;
+  EXPECT_NE(std::fseek(f, 0, SEEK_SET), 0);
+  EXPECT_EQ(errno, ESPIPE);
+  std::fclose(f);
+}
+
 TEST(ReceiveBuffer, KeepsOrderAcrossTheWrapAndStopsWhenFull) {
   ReceiveBuffer rx(8);
   std::uint8_t bytes[12];
