@@ -12,6 +12,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <os2ext.h>
+
 #include "line_windows.h"
 #include "pipline.h"
 
@@ -350,13 +352,21 @@ static MRESULT EXPENTRY TransDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM
   return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-/* The file's name as its field can show it: a long one keeps its end, where the name is. */
+/* The file's name as its field can show it: the Linux name the person knows (the platform's
+ * where it has none), and a long one keeps its end, where the name is, cut between UTF-8
+ * characters. */
 static void ShortName(PCSZ path, CHAR shown[FILE_FIELD_LEN + 1]) {
-  size_t len = strlen(path);
-  if (len <= FILE_FIELD_LEN)
-    memcpy(shown, path, len + 1);
-  else
-    snprintf(shown, FILE_FIELD_LEN + 1, "...%s", path + len - (FILE_FIELD_LEN - 3));
+  CHAR user[4096];
+  PCSZ name = Os2PathToUser(path, user, sizeof user) == NO_ERROR ? user : path;
+  size_t len = strlen(name);
+  PCSZ tail;
+  if (len <= FILE_FIELD_LEN) {
+    memcpy(shown, name, len + 1);
+    return;
+  }
+  tail = name + len - (FILE_FIELD_LEN - 3);
+  while ((*tail & 0xC0) == 0x80) tail++;
+  snprintf(shown, FILE_FIELD_LEN + 1, "...%s", tail);
 }
 
 HWND OpenTransferWindow(PIP_SOCKET* pps, PIP_PLUG* ppp, PCSZ path, BOOL* pPaused) {

@@ -553,9 +553,12 @@ TEST_F(Upload, TheTransferWindowShowsProgressAndWhatIsAwaited) {
   for (const char* w : {"echo of 'p'", "echo of 'q'", "echo of the line end", "prompt '>>> '",
                         "pause", "echo of 'r'"})
     EXPECT_NE(std::find(waits.begin(), waits.end(), w), waits.end()) << w;
-  char name[CCHMAXPATH];
+  // The Linux name the person knows, never the platform's form the plug-in was given.
+  char name[CCHMAXPATH], shown[4096];
   Os2PathFromLinux(FilePath().c_str(), name, sizeof name);
-  EXPECT_EQ(file_shown, name);
+  ASSERT_EQ(Os2PathToUser(name, shown, sizeof shown), NO_ERROR);
+  EXPECT_EQ(file_shown, shown);
+  EXPECT_EQ(file_shown.find('\\'), std::string::npos) << file_shown;
   EXPECT_EQ(WinWindowFromID(HWND_DESKTOP, DLG_TRANSFER), NULLHANDLE);
 }
 
