@@ -214,8 +214,8 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
     out.rts.reset();
   }
 
-  if (!out.set.empty() && out.command != "setup" && out.command != "send")
-    return Refuse(error, "--set is for setup and send (mirravane setup --set LABEL=VALUE)");
+  if (!out.set.empty() && out.command != "setup" && out.command != "send" && !out.command.empty())
+    return Refuse(error, "--set is for setup, send and the terminal");
   if (out.command == "send" && out.args.size() > 1) return Refuse(error, "send takes one file");
   if (out.command != "send" && !out.args.empty())
     return Refuse(error, "unexpected argument '" + ShownText(out.args[0]) + "'" +

@@ -62,7 +62,8 @@ Plug-ins and files:
                          one named NAME (module or protocol name), such as
                          --pip PIPLINE, --pip Line, --pip ASCII
       --set LABEL=VALUE  set the options dialog's field LABEL (repeatable):
-                         setup stores it, send uses it for this run only
+                         setup stores it; send and the terminal use it for
+                         this run only
       --upload-dir DIR   the folder the file dialog starts in
       --binary           read files byte for byte: the CR of a CR LF is sent
                          too (CR CR on the line); without it CR LF reads as LF

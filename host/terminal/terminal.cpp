@@ -133,6 +133,9 @@ CommandResult Terminal::Run() {
   if (!plugins_.Start(plugins_.current())) {
     result = {1, "the plug-in could not create its settings"};
     quit_ = true;
+  } else if (std::string unmade = ApplySessionSettings(); !unmade.empty()) {
+    result = {1, unmade};
+    quit_ = true;
   }
 
   while (!quit_) {

@@ -104,6 +104,9 @@ class Terminal {
   // An upload with plug-in index (the current one unless the remote's sequence named another).
   void Upload(bool automatic, std::size_t index);
   void Options();
+  // --set's changes made in the current plug-in's options dialog for this session only: ""
+  // or the line that says which the dialog refused.
+  std::string ApplySessionSettings();
   void Custom();
   void Receive();
   void Info();

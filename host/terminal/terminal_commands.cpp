@@ -10,6 +10,8 @@
 #include <cstring>
 #include <sstream>
 
+#include <prf_host.h>
+
 #include "batch/setup_check.h"
 #include "line/line.h"
 #include "plugins/plugin_choice.h"
@@ -17,6 +19,7 @@
 #include "session/upload_outcome.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_dialogs.h"
+#include "ui/presentation.h"
 #include "terminal/upload_status.h"
 
 namespace mirravane {
@@ -138,6 +141,26 @@ void Terminal::Options() {
   SetupResult setup = RunPluginSetup(host_.session.socket(), CurrentPlug());
   BackFromWindow();
   if (!setup.not_stored.empty()) Message(setup.not_stored);
+}
+
+std::string Terminal::ApplySessionSettings() {
+  const std::vector<std::string>& set = host_.options.set;
+  if (set.empty()) return "";
+  if (host_.presentation == nullptr) return "--set needs the options dialog, which cannot show";
+  // The dialog "stores" into memory; the plug-in keeps the values in its settings block for
+  // the session, and the file, dropped from the hold at once, never sees them.
+  Os2HoldProfileWrites(TRUE);
+  PIP_PLUG& ppp = CurrentPlug();
+  host_.presentation->SetPluginName(plugins_.Current().module_name());
+  std::string unmade = host_.presentation->AnswerSettings(
+      set, [&] { return ppp.pipSetup(&host_.session.socket(), &ppp) == 0; });
+  Os2HoldProfileWrites(FALSE);
+  if (!unmade.empty()) return unmade;
+  std::string list;
+  for (const std::string& s : set) list += (list.empty() ? "" : ", ") + s;
+  Status("for this session, not stored: " + list, EscapeKeyName(escape_.escape()) + " ? for help",
+         kOutcomeSeconds);
+  return "";
 }
 
 void Terminal::Custom() {

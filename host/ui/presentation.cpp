@@ -134,8 +134,10 @@ std::unique_ptr<os2::headless::Driver> Presentation::Impl::MakeDriver() {
   auto driver = std::make_unique<os2::headless::Driver>();
   driver->SetFailureHandler([this](const std::string& message) {
     const std::string line = WrapAfterName(FittedMessage(FailureLine(message)));
-    std::fprintf(stderr, "mirravane: %s\n", line.c_str());
+    // The screen first: a line written while the terminal shows the windows would be gone
+    // with them.
     RestoreEverything();
+    std::fprintf(stderr, "mirravane: %s\n", line.c_str());
     std::fflush(stdout);
     std::_Exit(1);
   });

@@ -241,7 +241,7 @@ TEST(ParseCommandLine, RefusesWithOneLineNamingTheCulprit) {
       {{"--imap", "lfcrlf,lfrc"},
        "--imap: unknown map 'lfrc' (use crlf, crcrlf, igncr, lfcr, lfcrlf, ignlf, bsdel, delbs "
        "or none, separated by commas)"},
-      {{"--set", "Delay=5"}, "--set is for setup and send (mirravane setup --set LABEL=VALUE)"},
+      {{"--set", "Delay=5", "info"}, "--set is for setup, send and the terminal"},
       {{"setup", "--set", "=5"}, "--set: '=5' is not LABEL=VALUE (for example \"Delay=5\")"},
       {{"--scrollback", "-1"}, "--scrollback: '-1' is not a number of lines from 0 to 1000000"},
       {{"--wait", "soon"}, "--wait: 'soon' is not a number of seconds from 0 to 86400"},

@@ -33,6 +33,28 @@ TEST_F(TerminalTest, OptionsDialogStoresTheNewDelay) {
   EXPECT_TRUE(tmux.WaitForInHistory("EXIT=0\nicanon\necho")) << tmux.ScreenWithHistory();
 }
 
+// --set in the terminal changes the plug-in's settings for this session only: the options
+// dialog shows them, the profile never gets them; a label the dialog lacks ends the run.
+TEST_F(TerminalTest, SetChangesTheSessionsSettingsAndStoresNothing) {
+  {
+    TmuxSession tmux(Command("--pip ASCII --set Delay=7"));
+    ASSERT_TRUE(tmux.WaitFor("for this session, not stored: Delay=7")) << tmux.Screen();
+    tmux.Keys({"C-a", "o"});
+    ASSERT_TRUE(tmux.WaitFor("ASCII Upload Options")) << tmux.Screen();
+    EXPECT_NE(tmux.Screen().find("007"), std::string::npos) << tmux.Screen();
+    tmux.Keys({"Escape"});
+    ASSERT_TRUE(tmux.WaitUntil(
+        [](const std::string& s) { return s.find("ASCII Upload Options") == std::string::npos; }));
+    tmux.Keys({"C-a", "q"});
+    ASSERT_TRUE(tmux.WaitForInHistory("EXIT=0")) << tmux.ScreenWithHistory();
+  }
+  EXPECT_FALSE(Exists("user.ini")) << Profile();
+  TmuxSession tmux(Command("--pip ASCII --set Speed=7"));
+  ASSERT_TRUE(tmux.WaitForInHistory("EXIT=1")) << tmux.ScreenWithHistory();
+  EXPECT_NE(tmux.ScreenWithHistory().find("Speed"), std::string::npos) << tmux.ScreenWithHistory();
+  EXPECT_FALSE(Exists("user.ini")) << Profile();
+}
+
 TEST_F(TerminalTest, UploadShowsEchoUnderTheTransferWindowAndEscCancels) {
   std::ofstream(dir_ + "/up.txt") << std::string(400, 'z') << "\n";
   TmuxSession tmux(Command(""));
