@@ -256,7 +256,9 @@ TEST_F(Interpreters, PipesAndFifosAreSentWhole) {
        Sent(size, "/dev/fd/0")},
       // The writer sends its first line, then the rest two seconds later.
       {"a FIFO with a slow writer",
-       "mkfifo '" + fifo + "' && { printf \"" + printf_text.substr(0, 11) +
+       // mkfifo stands on its own: in "mkfifo && writer &" it would be the background job's,
+       // and send could look for the FIFO before it is there.
+       "mkfifo '" + fifo + "' || exit 1; { printf \"" + printf_text.substr(0, 11) +
            "\"; sleep 2; printf \"" + printf_text.substr(11) + "\"; } > '" + fifo + "' & " + send +
            "'" + fifo + "'; s=$?; wait; exit $s",
        Sent(size, fifo)},
