@@ -9,6 +9,24 @@
  * handles, no gaps); the static_asserts under each record pin it. On the 64-bit build field
  * order, array lengths and tail counts are the same and offsets follow from natural alignment,
  * so host and plug-in must be built alike.
+ *
+ * Order of calls. The host loads every plug-in module it finds and calls pipIntro once, with a
+ * socket made for the occasion (hab, frame and folders empty; its services reach no line and
+ * no screen). For the plug-in it uses, the host then calls pipInit, then any number of
+ * pipSetup, pipSend, pipReceive and pipCustom, and pipCleanup once for each pipInit that
+ * returned 0 (a terminal that switches plug-ins ends one before it starts the next; one that an
+ * automatic upload started is ended after it). pipCustom (the custom command) and pipReceive
+ * may come without pipInit. One session, and one socket, exist at a time.
+ *
+ * Threads. The host calls every entry point from its main thread, one at a time, and each runs
+ * to its end there; every service must be called on that thread while the entry point runs. No
+ * service calls back into a plug-in. A stop signal is only noted; the next service acts on it.
+ *
+ * CoreLoop. The host does its own work only inside the services: CoreLoop is one short pass of
+ * it (send what was gathered, read the line into the receive buffer, serve the windows, turn
+ * a stop request into the transfer window's Cancel, draw progress). A plug-in in a loop of its
+ * own calls it often (the plug-ins here: before every byte they send); the waiting services
+ * (a full line, ioSerTimedGetChar, fgetc on a pipe) run the same pass while they wait.
  */
 #ifndef PIP_H
 #define PIP_H
@@ -32,80 +50,148 @@ extern "C" {
 #define PIP_SOCKET_FUTURE 29
 #define PIP_PLUG_FUTURE 28
 
-/* The host's record. Filled by the host before every call; the plug-in only reads it. Every
- * service is called only on the thread that called the entry point, while it runs. */
+/* The host's record. The host owns and fills it before the first call and keeps it valid
+ * while a call runs; the plug-in only reads it, afresh on every call, and keeps no pointer to
+ * it. No service slot is NULL; the unused tail is zero. */
 typedef struct _PIP_SOCKET {
-  LONG PipVersion; /* host's interface version; bits 4-7 must read 3 */
-  HAB hab;         /* anchor block of the calling thread */
+  LONG PipVersion; /* host's interface version, PIP_VERSION; bits 4-7 must read 3 */
+  HAB hab;         /* anchor block of the calling thread; 0 during pipIntro */
+  /* Never set by this host: always 0 (the line may be a pty or a program, not a device). */
   HFILE hfComDevice;
+  /* The line's speed when the session began; 0 for a line without one (pty, program), and
+   * not updated when the terminal reconnects. */
   ULONG ulBaud;
-  CHAR szUploadDir[CCHMAXPATH]; /* platform path syntax, NUL-terminated */
+  /* Folder the file dialog starts in (--upload-dir, else the working folder), in platform
+   * path syntax, NUL-terminated, at most 259 characters; empty during pipIntro. */
+  CHAR szUploadDir[CCHMAXPATH];
+  /* This host has no download folder of its own: the same folder as szUploadDir. */
   CHAR szDownloadDir[CCHMAXPATH];
 
-  /* Shows one character on the terminal screen. */
+  /* Shows one character on the terminal screen (the batch commands: their output), as the
+   * host shows what it receives. */
   void(APIENTRY* ioConPutChar)(CHAR ch);
+  /* Shows cb characters from pData (the caller's buffer), one by one as ioConPutChar. */
   void(APIENTRY* ioConPutData)(PVOID pData, ULONG cb);
-  /* Count of received characters waiting (0 when none). */
+  /* Count of received characters in the host's receive buffer (0 when none). The buffer is
+   * filled only by CoreLoop and the waiting services, never by this call. */
   LONG(APIENTRY* ioSerQueryAvail)(void);
-  /* Takes one waiting received character, 0..255; 256 when none waits. */
+  /* Takes one character from the receive buffer, 0..255; 256 when none waits. Never waits. */
   LONG(APIENTRY* ioSerGetChar)(void);
+  /* Sends what was gathered, then waits up to msec for a received character, 0..255; 256 on
+   * time-out, a failed line, a stop or the transfer window closed. Serves the windows. */
   LONG(APIENTRY* ioSerTimedGetChar)(ULONG msec);
-  /* Sends one character; waits while the line is full, never drops it. */
+  /* Sends one character. Bytes closer than 200 us are gathered and written together; a full
+   * line is waited for. Dropped when there is no line, it failed or the upload was stopped. */
   void(APIENTRY* ioSerPutChar)(CHAR ch);
+  /* Sends cb characters from pData as ioSerPutChar does; stops at the first one dropped. */
   void(APIENTRY* ioSerPutData)(PVOID pData, ULONG cb);
+  /* Does nothing in this host: nothing is put back in front of the received bytes. */
   void(APIENTRY* ioSerUngetData)(PVOID pData, ULONG cb);
+  /* Sends a break on the line (nothing when there is no line). */
   void(APIENTRY* ioSerPutBrk)(void);
 
-  HWND dlgHwndFrame; /* the host's frame window: owner and centring reference of dialogs */
+  /* The host's frame window: owner and centring reference of the plug-in's dialogs. A window
+   * owned by it is taken as the transfer window: the host presses its Cancel on a stop and
+   * destroys it when the line fails. NULLHANDLE during pipIntro. */
+  HWND dlgHwndFrame;
+  /* Shows an error message (pszText: the caller's NUL-terminated text, NULL taken as "");
+   * the host keeps the last one as why a transfer stopped and reports it at the end (a send
+   * with nobody at the screen only reports it). */
   void(APIENTRY* dlgErrorMsg)(PSZ pszText);
-  /* Shows an information message; returns when the user has seen it. */
+  /* Shows an information message (text as for dlgErrorMsg); returns when the user has seen
+   * it. */
   void(APIENTRY* dlgInfoMsg)(PSZ pszText);
 
   /* Stream services of the one C library host and plug-in share, so the plug-in's feof works
-   * on the streams. fopen's third argument is reserved; the plug-in passes 0. */
+   * on the streams. A stream belongs to the plug-in from fopen to its fclose. */
+  /* Opens a file for reading only: a mode that does not begin with 'r' or has '+' gives NULL
+   * (errno EINVAL), as does a file that cannot be opened. pszName is in platform syntax (the
+   * name the host passed to pipSend may stand for standard input or a pipe); the stream reads
+   * CR LF as LF unless the host runs with --binary. The third argument is reserved; pass 0. */
   FILE*(APIENTRY* fopen)(PCSZ pszName, PCSZ pszMode, LONG reserved);
+  /* Closes a stream from fopen; 0, or -1 on failure and for NULL. */
   LONG(APIENTRY* fclose)(FILE* stream);
+  /* Offers only a rewind (SEEK_SET 0, on a regular file) and the position (SEEK_CUR 0);
+   * anything else fails with -1. */
   LONG(APIENTRY* fseek)(FILE* stream, LONG offset, LONG origin);
+  /* Bytes the stream has delivered so far (after the CR LF translation), or -1. */
   LONG(APIENTRY* ftell)(FILE* stream);
+  /* Writes nothing and returns 0 in this host: its streams are read-only. */
   LONG(APIENTRY* fwrite)(PVOID buffer, ULONG size, ULONG count, FILE* stream);
+  /* Reads up to count items of size bytes into the caller's buffer; the count of whole
+   * items read. */
   LONG(APIENTRY* fread)(PVOID buffer, ULONG size, ULONG count, FILE* stream);
-  /* Next byte 0..255, or -1 (EOF) at the end or on a read error. */
+  /* Next byte 0..255, or -1 (EOF) at the end or on a read error. On a pipe it may wait for
+   * the writer, serving the line and windows; a stop then ends it with -1. */
   LONG(APIENTRY* fgetc)(FILE* stream);
 
-  /* One non-blocking pass of the host's loop: line, user input, the thread's window messages. */
+  /* One non-blocking pass of the host's loop: gathered bytes out, the line into the receive
+   * buffer, user input, the thread's window messages, a stop turned into Cancel, progress. */
   void(APIENTRY* CoreLoop)(void);
+  /* Does nothing in this host: the line's settings are the host's alone. */
   void(APIENTRY* ioSerSetParm)(PVOID pParm);
+  /* Does nothing in this host: pParm is left as the caller gave it, not filled in. */
   void(APIENTRY* ioSerQueryParm)(PVOID pParm);
+  /* Returns NULL and does nothing in this host: a plug-in makes its own transfer window. */
   PVOID(APIENTRY* dlgTransferWin)(ULONG ulAction, PVOID pData);
 
-  LONG __Future[PIP_SOCKET_FUTURE];
+  LONG __Future[PIP_SOCKET_FUTURE]; /* reserved; zero, neither read nor written */
 } PIP_SOCKET, *PPIP_SOCKET;
 
-/* One record per plug-in. The host fills hmPlugDll and the entry-point slots; the plug-in writes
- * its identity (pipIntro) and keeps its private data in PlugPrivate from pipInit to pipCleanup. */
+/* One record per plug-in, owned by the host for as long as the module is loaded; it starts
+ * zeroed. The host fills hmPlugDll and the entry-point slots; the plug-in writes its identity
+ * (pipIntro) and keeps its private data in PlugPrivate from pipInit to pipCleanup. Every entry
+ * point returns 0 for done and non-zero for refused or failed. */
 typedef struct _PIP_PLUG {
+  /* Written by pipIntro: the version the plug-in serves. The host refuses the plug-in unless
+   * (PlugPipVersion & PIP_VERSION_MASK) == PIP_VERSION. */
   LONG PlugPipVersion;
-  LONG PlugBits;
-  LONG PlugType;
+  LONG PlugBits; /* written by pipIntro; the host only shows it (mirravane info) */
+  LONG PlugType; /* written by pipIntro; the host only shows it (mirravane info) */
+  /* Written by pipIntro, NUL-terminated: the protocol's name; --pip and the stored choice
+   * find the plug-in by it as by its module name. */
   CHAR PlugName[PIP_NAME_LEN];
-  CHAR PlugDescription[PIP_DESCRIPTION_LEN];
-  CHAR PlugAutoUpload[PIP_AUTOSEQ_LEN]; /* NUL-terminated trigger sequence for an upload */
+  CHAR PlugDescription[PIP_DESCRIPTION_LEN]; /* written by pipIntro; shown in lists */
+  /* Written by pipIntro: bytes that, received in the terminal, start this plug-in's pipSend;
+   * NUL-terminated, empty for none. */
+  CHAR PlugAutoUpload[PIP_AUTOSEQ_LEN];
+  /* Written by pipIntro; this host only shows it and never starts a download from it. */
   CHAR PlugAutoDownload[PIP_AUTOSEQ_LEN];
+  /* The plug-in's own, written and read by it alone (NULL until it writes); the host never
+   * touches these. The plug-ins here keep their settings in PlugPrivate, pipInit to pipCleanup. */
   PVOID PlugPrivate;
   PVOID PlugPrivate2;
   PVOID PlugPrivate3;
   PVOID PlugPrivate4;
-  HMODULE hmPlugDll; /* this plug-in's module handle, filled by the host */
+  HMODULE hmPlugDll; /* this plug-in's module handle, filled by the host before pipIntro */
+  /* The entry-point slots, filled by the host before pipIntro from the module's exports (each
+   * must answer by name and by ordinal alike); never NULL once the plug-in is accepted. */
+  /* Once, at load, before any other call: writes the identity fields; non-zero refuses the
+   * host's version, and the host then leaves the plug-in unused. */
   LONG(APIENTRY* pipIntro)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
+  /* Before any pipSetup or pipSend: makes the plug-in's settings (from the profile). Non-zero
+   * means it could not; the host then calls no pipSetup, pipSend or pipCleanup after it. */
   LONG(APIENTRY* pipInit)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
+  /* After pipInit: the options dialog, modal, owned by dlgHwndFrame. 0 when it ran (OK or
+   * Cancel alike; the host learns of OK from the profile write); non-zero when it could not. */
   LONG(APIENTRY* pipSetup)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
+  /* After pipInit: uploads one file. path is the host's platform name of the file to send, or
+   * NULL to let the plug-in ask; multipath is always NULL here. Non-zero: refused or
+   * failed; the host tells the outcome from the stream, the line and dlgErrorMsg as well. */
   LONG(APIENTRY* pipSend)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp, PSZ path, PSZ* multipath);
+  /* The terminal's receive command, with path and multipath NULL; non-zero is reported as
+   * "only sends files". */
   LONG(APIENTRY* pipReceive)
   (struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp, PSZ path, PSZ* multipath);
+  /* Once for each pipInit that returned 0, never while another entry point runs: frees the
+   * settings. Its result is not looked at. */
   LONG(APIENTRY* pipCleanup)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
+  /* The custom command, with or without pipInit before it; non-zero fails `mirravane custom`
+   * (the terminal does not look at it). */
   LONG(APIENTRY* pipCustom)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
+  /* Written by pipIntro: the custom command's label, NUL-terminated, at most 7 characters. */
   CHAR PlugCustomButton[PIP_BUTTON_LEN];
-  LONG __Future[PIP_PLUG_FUTURE];
+  LONG __Future[PIP_PLUG_FUTURE]; /* reserved; zero, neither read nor written */
 } PIP_PLUG, *PPIP_PLUG;
 
 /* Marks a plug-in's entry point: unmangled and exported from a library built with hidden
