@@ -42,29 +42,17 @@ void Field(std::ostream& out, std::string_view name, std::string_view value) {
   out << head << ShownText(value, kWidth - kIndent.size()) << "\n";
 }
 
-// Words after the name, as many to a line as fit.
+// Words after the name, as many to a line as fit, the later lines under the first's values.
 void Words(std::ostream& out, std::string_view name, const std::vector<std::string>& words) {
-  std::string line(name);
-  line.resize(kIndent.size(), ' ');
-  std::size_t used = line.size();
-  bool first = true;
-  for (const std::string& w : words) {
-    const std::string word = ShownText(w, kWidth - kIndent.size());
-    if (!first && used + 1 + MessageColumns(word) > kWidth) {
-      out << line << "\n";
-      line = std::string(kIndent);
-      used = line.size();
-      first = true;
-    }
-    if (!first) {
-      line += ' ';
-      ++used;
-    }
-    line += word;
-    used += MessageColumns(word);
-    first = false;
+  std::string joined;
+  for (const std::string& w : words)
+    joined += (joined.empty() ? "" : " ") + ShownText(w, kWidth - kIndent.size());
+  std::string head(name);
+  head.resize(kIndent.size(), ' ');
+  for (const std::string& line : WrapWords(joined, static_cast<int>(kWidth - kIndent.size()))) {
+    out << head << line << "\n";
+    head = kIndent;
   }
-  out << line << "\n";
 }
 
 }  // namespace
