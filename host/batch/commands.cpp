@@ -9,9 +9,8 @@
 
 #include <iostream>
 
-#include <prf_host.h>
-
 #include "batch/setup_check.h"
+#include "plugins/held_profile_writes.h"
 #include "plugins/info.h"
 #include "ui/presentation.h"
 
@@ -67,9 +66,11 @@ CommandResult RunInfo(HostContext& host) {
     if (ppp.pipInit(&pps, &ppp) != 0) {
       unread = "the plug-in could not create its settings";
     } else {
-      Os2HoldProfileWrites(TRUE);
-      values = ReadDialogValues([&] { return ppp.pipSetup(&pps, &ppp) == 0; }, &unread);
-      Os2HoldProfileWrites(FALSE);
+      {
+        HeldProfileWrites held;
+        held.Hold();
+        values = ReadDialogValues([&] { return ppp.pipSetup(&pps, &ppp) == 0; }, &unread);
+      }
       ppp.pipCleanup(&pps, &ppp);
     }
   }

@@ -25,7 +25,6 @@
 #include <optional>
 
 #include <os2ext.h>
-#include <prf_host.h>
 
 #include "batch/batch_output.h"
 #include "batch/commands.h"
@@ -33,6 +32,7 @@
 #include "cli/message_lines.h"
 #include "line/line.h"
 #include "log/session_log.h"
+#include "plugins/held_profile_writes.h"
 #include "plugins/info.h"
 #include "ui/presentation.h"
 #include "session/printable.h"
@@ -122,21 +122,6 @@ class PluginSettings {
   PIP_SOCKET& pps_;
   PIP_PLUG& ppp_;
   bool live_ = false;
-};
-
-// Profile writes held in memory for this command (send --set), let go on every way out.
-class HeldProfileWrites {
- public:
-  void Hold() {
-    Os2HoldProfileWrites(TRUE);
-    held_ = true;
-  }
-  ~HeldProfileWrites() {
-    if (held_) Os2HoldProfileWrites(FALSE);
-  }
-
- private:
-  bool held_ = false;
 };
 
 // The user profile cannot be read: the message that refuses the upload, broken to fit 80

@@ -10,10 +10,9 @@
 #include <cstring>
 #include <sstream>
 
-#include <prf_host.h>
-
 #include "batch/setup_check.h"
 #include "line/line.h"
+#include "plugins/held_profile_writes.h"
 #include "plugins/plugin_choice.h"
 #include "session/printable.h"
 #include "session/upload_outcome.h"
@@ -149,12 +148,15 @@ std::string Terminal::ApplySessionSettings() {
   if (host_.presentation == nullptr) return "--set needs the options dialog, which cannot show";
   // The dialog "stores" into memory; the plug-in keeps the values in its settings block for
   // the session, and the file, dropped from the hold at once, never sees them.
-  Os2HoldProfileWrites(TRUE);
   PIP_PLUG& ppp = CurrentPlug();
   host_.presentation->SetPluginName(plugins_.Current().module_name());
-  std::string unmade = host_.presentation->AnswerSettings(
-      set, [&] { return ppp.pipSetup(&host_.session.socket(), &ppp) == 0; });
-  Os2HoldProfileWrites(FALSE);
+  std::string unmade;
+  {
+    HeldProfileWrites held;
+    held.Hold();
+    unmade = host_.presentation->AnswerSettings(
+        set, [&] { return ppp.pipSetup(&host_.session.socket(), &ppp) == 0; });
+  }
   if (!unmade.empty()) return unmade;
   std::string list;
   for (const std::string& s : set) list += (list.empty() ? "" : ", ") + s;
