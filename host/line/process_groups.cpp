@@ -62,21 +62,30 @@ unsigned long long Mask(const char* status, const char* name) noexcept {
   }
 }
 
+// /proc/PID/FILE read into buf (at most size - 1 bytes, terminated); false when it cannot be
+// (the process gone meanwhile). No allocation: this runs on the way out after a signal too.
+bool ReadProcFile(int proc, const char* pid, const char* file, char* buf,
+                  std::size_t size) noexcept {
+  char path[32];
+  const std::size_t len = std::strlen(pid), file_len = std::strlen(file);
+  if (len + 1 + file_len + 1 > sizeof path) return false;
+  std::memcpy(path, pid, len);
+  path[len] = '/';
+  std::memcpy(path + len + 1, file, file_len + 1);
+  int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n = read(fd, buf, size - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  return true;
+}
+
 // Whether the process ignores both SIGHUP and SIGTERM, as /proc/PID/status shows: then it
 // stays whatever the grace time, and waiting for it is no use. False when unknown.
 bool Deaf(int proc, const char* pid) noexcept {
-  char path[32];
-  const std::size_t len = std::strlen(pid);
-  if (len + sizeof "/status" > sizeof path) return false;
-  std::memcpy(path, pid, len);
-  std::memcpy(path + len, "/status", sizeof "/status");
-  int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   char status[4096];
-  ssize_t n = read(fd, status, sizeof status - 1);
-  close(fd);
-  if (n <= 0) return false;
-  status[n] = '\0';
+  if (!ReadProcFile(proc, pid, "status", status, sizeof status)) return false;
   // Ignored only: a program blocks signals for a moment around its critical work (a shell
   // around fork), and acts on them once it unblocks them.
   const unsigned long long deaf = Mask(status, "\nSigIgn:");
@@ -88,18 +97,8 @@ enum class Members { kNone, kDeaf, kMayEnd };  // none live; all live ones deaf;
 
 // What /proc/PID/stat shows of a process: whether it is a live member of group pgid.
 bool LiveMember(int proc, const char* pid, pid_t pgid) noexcept {
-  char path[32];
-  const std::size_t len = std::strlen(pid);
-  if (len + sizeof "/stat" > sizeof path) return false;
-  std::memcpy(path, pid, len);
-  std::memcpy(path + len, "/stat", sizeof "/stat");
-  int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;  // gone meanwhile
   char stat[512];
-  ssize_t n = read(fd, stat, sizeof stat - 1);
-  close(fd);
-  if (n <= 0) return false;
-  stat[n] = '\0';
+  if (!ReadProcFile(proc, pid, "stat", stat, sizeof stat)) return false;
   // "PID (comm) S PPID PGRP ...": comm may hold anything, so look after its last ')'.
   const char* p = std::strrchr(stat, ')');
   if (p == nullptr || p[1] != ' ' || p[2] == '\0') return false;
