@@ -500,7 +500,6 @@ static BOOL SendBefore(PLINE_UPLOAD pu) {
 
 static BOOL IsBlank(LONG c) { return c == ' ' || c == '\t'; }
 
-/* The file's lines, each with its line end; a last line without LF gets one too. */
 /* The file's lines, each with its line end; a last line without LF gets one too. A line is
  * counted when its first byte is read, a byte once it is sent or left out. */
 static BOOL SendLines(PLINE_UPLOAD pu, FILE* f) {
