@@ -267,6 +267,9 @@ void Terminal::OpenHelp() {
 
 void Terminal::Quit() {
   quit_ = true;
+  // An upload ends as Cancel ends it, and the drain after it takes only what is there: a remote
+  // that floods would otherwise hold the quit for the drain's whole limit.
+  if (uploading_) host_.session.RequestCancel();
   if (InDialog()) CancelWindows();
 }
 
