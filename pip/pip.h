@@ -56,7 +56,9 @@ extern "C" {
 typedef struct _PIP_SOCKET {
   LONG PipVersion; /* host's interface version, PIP_VERSION; bits 4-7 must read 3 */
   HAB hab;         /* anchor block of the calling thread; 0 during pipIntro */
-  /* Never set by this host: always 0 (the line may be a pty or a program, not a device). */
+  /* The session's line while one is open, 0 when there is none: a handle, not a descriptor.
+   * ioSerSetParm and ioSerQueryParm take it in their record and refuse any other value (a
+   * line opened again after it ended gets a new one). */
   HFILE hfComDevice;
   /* The line's speed when the session began; 0 for a line without one (pty, program), and
    * not updated when the terminal reconnects. */
@@ -85,7 +87,8 @@ typedef struct _PIP_SOCKET {
   void(APIENTRY* ioSerPutChar)(CHAR ch);
   /* Sends cb characters from pData as ioSerPutChar does; stops at the first one dropped. */
   void(APIENTRY* ioSerPutData)(PVOID pData, ULONG cb);
-  /* Does nothing in this host: nothing is put back in front of the received bytes. */
+  /* Puts cb bytes from pData back in front of the receive buffer: the next ioSerGetChar
+   * returns pData[0]. Bytes the buffer cannot take (it holds a few KiB) are dropped. */
   void(APIENTRY* ioSerUngetData)(PVOID pData, ULONG cb);
   /* Sends a break on the line (nothing when there is no line). */
   void(APIENTRY* ioSerPutBrk)(void);
@@ -104,19 +107,30 @@ typedef struct _PIP_SOCKET {
 
   /* Stream services of the one C library host and plug-in share, so the plug-in's feof works
    * on the streams. A stream belongs to the plug-in from fopen to its fclose. */
-  /* Opens a file for reading only: a mode that does not begin with 'r' or has '+' gives NULL
-   * (errno EINVAL), as does a file that cannot be opened. pszName is in platform syntax (the
-   * name the host passed to pipSend may stand for standard input or a pipe); the stream reads
-   * CR LF as LF unless the host runs with --binary. The third argument is reserved; pass 0. */
-  FILE*(APIENTRY* fopen)(PCSZ pszName, PCSZ pszMode, LONG reserved);
-  /* Closes a stream from fopen; 0, or -1 on failure and for NULL. */
+  /* Opens a file. Mode "r" or "rb": reading, as below. Mode "w" or "wb": a received file,
+   * always binary, under szDownloadDir and nowhere else (see "Received files" below). Any
+   * other mode gives NULL (errno EINVAL), as does a file that cannot be opened.
+   * Reading: pszName is in platform syntax (the name the host passed to pipSend may stand for
+   * standard input or a pipe); the stream reads CR LF as LF unless the host runs with
+   * --binary; lSize is reserved, pass 0.
+   * Writing: pszName is the name the sender gave (any bytes; the host reduces it to a plain
+   * file name) and lSize the size it announced in bytes, 0 when unknown; NULL with errno
+   * ENOSPC when the disk has not that much room, EEXIST when the file exists and the user
+   * chose to skip such files. */
+  FILE*(APIENTRY* fopen)(PCSZ pszName, PCSZ pszMode, LONG lSize);
+  /* Closes a stream from fopen; 0, or -1 on failure and for NULL. For a received file this
+   * says it is whole: the host writes it to the disk and moves it to its real name, and -1
+   * means it could not (the file is then not kept). */
   LONG(APIENTRY* fclose)(FILE* stream);
   /* Offers only a rewind (SEEK_SET 0, on a regular file) and the position (SEEK_CUR 0);
    * anything else fails with -1. */
   LONG(APIENTRY* fseek)(FILE* stream, LONG offset, LONG origin);
   /* Bytes the stream has delivered so far (after the CR LF translation), or -1. */
   LONG(APIENTRY* ftell)(FILE* stream);
-  /* Writes nothing and returns 0 in this host: its streams are read-only. */
+  /* Writes count items of size bytes from the caller's buffer to a received file; the count
+   * of whole items written. Fewer means the disk is full, the file grew past the size its
+   * fopen announced, or it would leave the disk nearly full (errno ENOSPC or EFBIG); 0 for a
+   * stream opened for reading. */
   LONG(APIENTRY* fwrite)(PVOID buffer, ULONG size, ULONG count, FILE* stream);
   /* Reads up to count items of size bytes into the caller's buffer; the count of whole
    * items read. */
@@ -128,15 +142,81 @@ typedef struct _PIP_SOCKET {
   /* One non-blocking pass of the host's loop: gathered bytes out, the line into the receive
    * buffer, user input, the thread's window messages, a stop turned into Cancel, progress. */
   void(APIENTRY* CoreLoop)(void);
-  /* Does nothing in this host: the line's settings are the host's alone. */
+  /* Sets the line's speed and framing from a PIP_SERPARM (pParm); its rc says whether the
+   * line took them (PIP_SERPARM_DONE, or why not). */
   void(APIENTRY* ioSerSetParm)(PVOID pParm);
-  /* Does nothing in this host: pParm is left as the caller gave it, not filled in. */
+  /* Fills a PIP_SERPARM (pParm, with cb and hf set by the caller) with the line's speed and
+   * framing; rc PIP_SERPARM_NONE for a line that has none (a pty, a program). */
   void(APIENTRY* ioSerQueryParm)(PVOID pParm);
-  /* Returns NULL and does nothing in this host: a plug-in makes its own transfer window. */
+  /* The host's transfer window, for a plug-in that moves files (see PIP_TW_OPEN below):
+   * ulAction says what to do, pData points to a PIP_XFER in the caller's memory. */
   PVOID(APIENTRY* dlgTransferWin)(ULONG ulAction, PVOID pData);
 
   LONG __Future[PIP_SOCKET_FUTURE]; /* reserved; zero, neither read nor written */
 } PIP_SOCKET, *PPIP_SOCKET;
+
+/* The line's speed and framing, for ioSerSetParm and ioSerQueryParm. The caller sets cb to
+ * sizeof(PIP_SERPARM) and hf to the socket's hfComDevice; the host writes rc. */
+typedef struct _PIP_SERPARM {
+  ULONG cb;
+  HFILE hf;
+  ULONG ulBaud;   /* 50 .. 4000000 */
+  BYTE bDataBits; /* 5 .. 8 */
+  BYTE bParity;   /* PIP_PARITY_* */
+  BYTE bStopBits; /* 1 or 2 */
+  BYTE bFlow;     /* PIP_FLOW_* */
+  LONG rc;        /* PIP_SERPARM_* */
+} PIP_SERPARM, *PPIP_SERPARM;
+
+#define PIP_PARITY_NONE 0
+#define PIP_PARITY_ODD 1
+#define PIP_PARITY_EVEN 2
+#define PIP_PARITY_MARK 3
+#define PIP_PARITY_SPACE 4
+#define PIP_FLOW_NONE 0
+#define PIP_FLOW_RTSCTS 1
+#define PIP_FLOW_XONXOFF 2
+
+#define PIP_SERPARM_DONE 0
+#define PIP_SERPARM_NONE 1    /* the line has no speed or framing (a pty, a program, TCP) */
+#define PIP_SERPARM_REFUSED 2 /* the device refused the values, or they are out of range */
+#define PIP_SERPARM_BADHANDLE 3 /* hf is not the open line's, or cb is wrong */
+
+/* Received files. A stream fopen gives for writing is a new file under the download folder:
+ * the sender's name loses every folder part, "..", a leading dot, control characters and what
+ * the file system cannot take; a name that exists gets a new one ("name.1") unless the user
+ * asked to overwrite or skip. The bytes go to a temporary name beside it; fclose makes the file
+ * whole under its real name. A stream still open when pipReceive returns is not kept: what
+ * it holds is removed (or kept as NAME.part where the user asked). */
+
+/* The transfer window. PIP_TW_OPEN shows it for the transfer described by the PIP_XFER and
+ * returns non-NULL, or NULL when there is nobody to show it to and no progress to draw (the
+ * plug-in then goes on without). PIP_TW_UPDATE shows the figures of the PIP_XFER; it returns
+ * non-NULL to go on, NULL when the user pressed Cancel, a stop was asked for or the line ended:
+ * the plug-in then ends the transfer as the protocol says (its cancel sequence) and reports it.
+ * PIP_TW_CLOSE removes the window; pData may be NULL, or the last PIP_XFER, whose szStatus the
+ * host reports as the transfer's outcome. The host calls CoreLoop inside each of them. */
+#define PIP_TW_OPEN 1
+#define PIP_TW_UPDATE 2
+#define PIP_TW_CLOSE 3
+
+#define PIP_XFER_SEND 0
+#define PIP_XFER_RECEIVE 1
+
+typedef struct _PIP_XFER {
+  ULONG cb;                    /* sizeof(PIP_XFER), set by the caller */
+  ULONG ulDirection;           /* PIP_XFER_SEND or PIP_XFER_RECEIVE */
+  CHAR szProtocol[PIP_NAME_LEN]; /* "YMODEM-1K", "XMODEM-CRC" */
+  CHAR szFile[CCHMAXPATH];     /* the file now moving, as the user knows it; "" between files */
+  ULONG ulFile;                /* its number, 1 .. ulFiles; 0 before the first */
+  ULONG ulFiles;               /* files in the batch, 0 when unknown (a YMODEM receive) */
+  ULONG ulBytes;               /* bytes of this file moved so far */
+  ULONG ulTotal;               /* its size, 0 when unknown */
+  ULONG ulBlocks;              /* blocks moved */
+  ULONG ulRetries;             /* blocks sent or asked for again */
+  ULONG ulErrors;              /* bad blocks, time-outs and other errors seen */
+  CHAR szStatus[80];           /* one line: what happens now, or how it ended */
+} PIP_XFER, *PPIP_XFER;
 
 /* One record per plug-in, owned by the host for as long as the module is loaded; it starts
  * zeroed. The host fills hmPlugDll and the entry-point slots; the plug-in writes its identity
@@ -155,7 +235,8 @@ typedef struct _PIP_PLUG {
   /* Written by pipIntro: bytes that, received in the terminal, start this plug-in's pipSend;
    * NUL-terminated, empty for none. */
   CHAR PlugAutoUpload[PIP_AUTOSEQ_LEN];
-  /* Written by pipIntro; this host only shows it and never starts a download from it. */
+  /* Written by pipIntro: bytes that, received in the terminal, start this plug-in's
+   * pipReceive (ZMODEM's ZRQINIT from a remote sz); NUL-terminated, empty for none. */
   CHAR PlugAutoDownload[PIP_AUTOSEQ_LEN];
   /* The plug-in's own, written and read by it alone (NULL until it writes); the host never
    * touches these. The plug-ins here keep their settings in PlugPrivate, pipInit to pipCleanup. */
@@ -175,12 +256,15 @@ typedef struct _PIP_PLUG {
   /* After pipInit: the options dialog, modal, owned by dlgHwndFrame. 0 when it ran (OK or
    * Cancel alike; the host learns of OK from the profile write); non-zero when it could not. */
   LONG(APIENTRY* pipSetup)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
-  /* After pipInit: uploads one file. path is the host's platform name of the file to send, or
-   * NULL to let the plug-in ask; multipath is always NULL here. Non-zero: refused or
+  /* After pipInit: uploads. path is the host's platform name of the file to send, or NULL to
+   * let the plug-in ask; multipath is NULL for one file, or for several (a plug-in that sends
+   * batches) a NULL-terminated list of every name, path being its first. Non-zero: refused or
    * failed; the host tells the outcome from the stream, the line and dlgErrorMsg as well. */
   LONG(APIENTRY* pipSend)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp, PSZ path, PSZ* multipath);
-  /* The terminal's receive command, with path and multipath NULL; non-zero is reported as
-   * "only sends files". */
+  /* After pipInit: receives files into szDownloadDir through fopen's write mode. path is the
+   * name to give a file whose protocol carries none (XMODEM), or NULL to let the plug-in ask
+   * or take the sender's names; multipath is NULL. 0 when every file came whole; non-zero when
+   * one did not, or (a plug-in that only sends) when it refuses, reported "only sends files". */
   LONG(APIENTRY* pipReceive)
   (struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp, PSZ path, PSZ* multipath);
   /* Once for each pipInit that returned 0, never while another entry point runs: frees the
