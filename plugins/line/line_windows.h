@@ -1,6 +1,5 @@
 /*
- * line_windows.h - the line upload's windows: placement, the file choice, the options dialog
- * and the transfer window.
+ * line_windows.h - the line upload's windows: the options dialog and the transfer window.
  *
  * Both dialogs come from the module's own templates (pipline.rc), have the desktop as parent
  * and the host's frame as owner, and are centred over that frame. The options dialog works on
@@ -14,14 +13,7 @@
 #include <pip.h>
 
 #include "line_parm.h"
-
-/* Places hwndCentr in the middle of hwndRef (NULLHANDLE: the desktop) and shows it; a window
- * larger than the reference gets its top-left corner on the reference's. */
-void Center(HWND hwndRef, HWND hwndCentr);
-
-/* Runs the standard open dialog titled title, starting at start (a folder or a name, relative
- * names against the current directory); TRUE with the chosen name in chosen. */
-BOOL AskFilename(PCSZ title, PCSZ start, CHAR chosen[CCHMAXPATH]);
+#include "pip_windows.h"
 
 /* Runs the options dialog modally over *pp and returns how it ended: DID_OK (and *pp holds
  * the checked settings), another command, or DID_ERROR when it could not be loaded. */
@@ -30,10 +22,5 @@ ULONG RunOptionsDialog(PIP_SOCKET* pps, PIP_PLUG* ppp, PLINE_PARM pp);
 /* Loads, centres and shows the transfer window with the file's name; NULLHANDLE when it
  * cannot be loaded. *pPaused must outlive the window. */
 HWND OpenTransferWindow(PIP_SOCKET* pps, PIP_PLUG* ppp, PCSZ path, BOOL* pPaused);
-
-/* Whether text is a number from low to high as a number field holds it: blanks, digits and,
- * with decimals, a '.' and more digits (their value past the whole part is not looked at),
- * blanks, nothing else; TRUE with the whole part in *value. */
-BOOL NumberInRange(PCSZ text, ULONG low, ULONG high, BOOL decimals, ULONG* value);
 
 #endif /* LINE_WINDOWS_H */
