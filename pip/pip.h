@@ -178,8 +178,8 @@ typedef struct _PIP_SERPARM {
 #define PIP_FLOW_XONXOFF 2
 
 #define PIP_SERPARM_DONE 0
-#define PIP_SERPARM_NONE 1    /* the line has no speed or framing (a pty, a program, TCP) */
-#define PIP_SERPARM_REFUSED 2 /* the device refused the values, or they are out of range */
+#define PIP_SERPARM_NONE 1      /* the line has no speed or framing (a pty, a program, TCP) */
+#define PIP_SERPARM_REFUSED 2   /* the device refused the values, or they are out of range */
 #define PIP_SERPARM_BADHANDLE 3 /* hf is not the open line's, or cb is wrong */
 
 /* Received files. A stream fopen gives for writing is a new file under the download folder:
@@ -204,18 +204,18 @@ typedef struct _PIP_SERPARM {
 #define PIP_XFER_RECEIVE 1
 
 typedef struct _PIP_XFER {
-  ULONG cb;                    /* sizeof(PIP_XFER), set by the caller */
-  ULONG ulDirection;           /* PIP_XFER_SEND or PIP_XFER_RECEIVE */
+  ULONG cb;                      /* sizeof(PIP_XFER), set by the caller */
+  ULONG ulDirection;             /* PIP_XFER_SEND or PIP_XFER_RECEIVE */
   CHAR szProtocol[PIP_NAME_LEN]; /* "YMODEM-1K", "XMODEM-CRC" */
-  CHAR szFile[CCHMAXPATH];     /* the file now moving, as the user knows it; "" between files */
-  ULONG ulFile;                /* its number, 1 .. ulFiles; 0 before the first */
-  ULONG ulFiles;               /* files in the batch, 0 when unknown (a YMODEM receive) */
-  ULONG ulBytes;               /* bytes of this file moved so far */
-  ULONG ulTotal;               /* its size, 0 when unknown */
-  ULONG ulBlocks;              /* blocks moved */
-  ULONG ulRetries;             /* blocks sent or asked for again */
-  ULONG ulErrors;              /* bad blocks, time-outs and other errors seen */
-  CHAR szStatus[80];           /* one line: what happens now, or how it ended */
+  CHAR szFile[CCHMAXPATH];       /* the file now moving, as the user knows it; "" between files */
+  ULONG ulFile;                  /* its number, 1 .. ulFiles; 0 before the first */
+  ULONG ulFiles;                 /* files in the batch, 0 when unknown (a YMODEM receive) */
+  ULONG ulBytes;                 /* bytes of this file moved so far */
+  ULONG ulTotal;                 /* its size, 0 when unknown */
+  ULONG ulBlocks;                /* blocks moved */
+  ULONG ulRetries;               /* blocks sent or asked for again */
+  ULONG ulErrors;                /* bad blocks, time-outs and other errors seen */
+  CHAR szStatus[80];             /* one line: what happens now, or how it ended */
 } PIP_XFER, *PPIP_XFER;
 
 /* One record per plug-in, owned by the host for as long as the module is loaded; it starts

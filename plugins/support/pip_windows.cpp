@@ -153,8 +153,8 @@ static MRESULT EXPENTRY DecimalNumberProc(HWND hwnd, ULONG msg, MPARAM mp1, MPAR
 void FilterNumberField(HWND hwndDlg, ULONG id, BOOL decimals) {
   HWND hwndField = WinWindowFromID(hwndDlg, id);
   if (hwndField != NULLHANDLE)
-    SetPointer(hwndField, (PVOID)WinSubclassWindow(
-                              hwndField, decimals ? DecimalNumberProc : WholeNumberProc));
+    SetPointer(hwndField,
+               (PVOID)WinSubclassWindow(hwndField, decimals ? DecimalNumberProc : WholeNumberProc));
 }
 
 /* One entry field: its limit and its text. */
@@ -205,4 +205,3 @@ void ShortName(PCSZ path, ULONG width, CHAR* shown) {
   while ((*tail & 0xC0) == 0x80) tail++;
   snprintf(shown, width + 1, "...%s", tail);
 }
-
