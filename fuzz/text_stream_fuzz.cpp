@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
-#include "session/text_stream.h"
+#include "pipcall/text_stream.h"
 
 // The stream gives up an interrupted read only when a stop signal came; none comes here, so an
 // interruption is retried as in a program that nobody stops.

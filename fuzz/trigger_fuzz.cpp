@@ -13,7 +13,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "session/auto_upload.h"
+#include "pipcall/auto_upload.h"
 #include "fuzz_check.h"
 
 namespace {

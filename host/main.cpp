@@ -15,18 +15,18 @@
 #include <string>
 
 #include "batch/batch_output.h"
-#include "batch/commands.h"
+#include "app/run_command.h"
 #include "cli/cli.h"
-#include "cli/message_lines.h"
+#include "text/message_lines.h"
 #include "cli/port_list.h"
 #include "line/line.h"
 #include "log/session_log.h"
 #include "plugins/plugin_choice.h"
 #include "plugins/plugin_report.h"
 #include "plugins/plugin_set.h"
-#include "session/printable.h"
-#include "session/session.h"
-#include "session/stop_signals.h"
+#include "text/printable.h"
+#include "pipcall/session.h"
+#include "signals/stop_signals.h"
 #include "terminal/terminal_mode.h"
 #include "ui/presentation.h"
 #include "ui/screen_module.h"
@@ -61,7 +61,7 @@ std::unique_ptr<mirravane::Line> OpenUserLine(const mirravane::Options& options,
   wanted->rts = options.rts;
   std::unique_ptr<mirravane::Line> line = mirravane::OpenLine(*wanted, error);
   // send says where to attach when it waits for a program there.
-  if (line && !line->AttachPath().empty() && options.command.empty())
+  if (line && !line->AttachPath().empty() && options.command_id == mirravane::CommandId::kTerminal)
     std::cerr << "mirravane: the line is a new pty: attach another program to "
               << line->AttachPath() << "\n";
   return line;
@@ -118,9 +118,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   InstallStopSignals();
-  int escape = ParseEscapeKey(options.escape);
-  if (escape == 0)
-    return Fail("unknown escape key " + ShownText(options.escape, 20) + " (use C-a .. C-z)", 2);
+  AddRestoreHook(RestorePresentation);
 
   PluginSet plugins;
   {
@@ -133,7 +131,8 @@ int Run(int argc, char** argv) {
     PrintVersion(std::cout, plugins);
     return 0;
   }
-  if (options.command == "plugins") {
+  const CommandSpec& command = CommandOf(options.command_id);
+  if (options.command_id == CommandId::kPlugins) {
     PrintPluginList(std::cout, plugins, chosen ? "" : error);
     return 0;
   }
@@ -141,7 +140,7 @@ int Run(int argc, char** argv) {
 
   std::unique_ptr<Line> line;
   LineChoice line_choice;
-  bool needs_line = options.command == "send" || options.command.empty();
+  const bool needs_line = (command.needs & kNeedsLine) != 0;
   if (needs_line && !(line = OpenUserLine(options, &line_choice, &error))) return Fail(error);
   SessionLog log;
   if (needs_line && !OpenSessionLog(options, &log, &error)) return Fail(error);
@@ -198,26 +197,14 @@ int Run(int argc, char** argv) {
                    {}};
   host.plugin_from_profile = options.pip.empty() && !stored_choice.empty() &&
                              plugins.Find(stored_choice) == plugins.current();
-  CommandResult result;
-  if (options.command == "info")
-    result = RunInfo(host);
-  else if (options.command == "custom")
-    result = RunCustom(host);
-  else if (options.command == "setup")
-    result = RunSetup(host);
-  else if (options.command == "send")
-    result = RunSend(host);
-  else if (presentation.tty() == nullptr)
-    result = {1, "the interactive terminal needs a terminal; --script works with commands only"};
-  else
-    result =
-        presentation.screen()->run_terminal(host, *presentation.tty(), line, line_choice, escape);
+  CommandResult result = RunCommand(host, line, line_choice);
 
   presentation.Stop();
   for (const std::string& note : host.notes) output.Message(note);
   for (char c : held_output) output.Echo(static_cast<std::uint8_t>(c));
   output.FlushEcho();
-  if (!log.Close() && options.command != "send") {
+  const bool is_send = options.command_id == CommandId::kSend;
+  if (!log.Close() && !is_send) {
     // The terminal says so on its status line; this is the last word for the record.
     output.Message("the log stopped: " + log.error());
     if (result.status == 0) result.status = 1;
@@ -226,7 +213,7 @@ int Run(int argc, char** argv) {
     if (!result.message.empty()) output.Message(result.message);  // said already, as it happened
     return result.status;
   }
-  if (!result.message.empty() && options.command == "send") output.Message(result.message);
+  if (!result.message.empty() && is_send) output.Message(result.message);
   return 0;
 }
 

@@ -20,8 +20,8 @@
 
 #include <tty_text.h>
 
-#include "session/stop_signals.h"
-#include "terminal/status_line.h"
+#include "signals/stop_signals.h"
+#include "text/status_line.h"
 
 namespace mirravane {
 namespace {

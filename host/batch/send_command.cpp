@@ -27,17 +27,19 @@
 #include <os2ext.h>
 
 #include "batch/batch_output.h"
-#include "batch/commands.h"
+#include "app/run_command.h"
 #include "batch/send_source.h"
-#include "cli/message_lines.h"
+#include "text/message_lines.h"
 #include "line/line.h"
 #include "log/session_log.h"
 #include "plugins/held_profile_writes.h"
 #include "plugins/info.h"
 #include "ui/presentation.h"
-#include "session/printable.h"
-#include "session/stop_signals.h"
-#include "session/upload_outcome.h"
+#include "text/printable.h"
+#include "signals/stop_signals.h"
+#include "pipcall/plugin_run.h"
+#include "pipcall/transfer.h"
+#include "pipcall/upload_outcome.h"
 
 namespace mirravane {
 namespace {
@@ -105,25 +107,6 @@ class PassScope {
   Session& session_;
 };
 
-// pipInit's settings block, freed by pipCleanup on every way out of the command.
-class PluginSettings {
- public:
-  PluginSettings(PIP_SOCKET& pps, PIP_PLUG& ppp) : pps_(pps), ppp_(ppp) {}
-  ~PluginSettings() { End(); }
-  PluginSettings(const PluginSettings&) = delete;
-  PluginSettings& operator=(const PluginSettings&) = delete;
-  bool Begin() { return live_ = ppp_.pipInit(&pps_, &ppp_) == 0; }
-  void End() {
-    if (live_) ppp_.pipCleanup(&pps_, &ppp_);
-    live_ = false;
-  }
-
- private:
-  PIP_SOCKET& pps_;
-  PIP_PLUG& ppp_;
-  bool live_ = false;
-};
-
 // The user profile cannot be read: the message that refuses the upload, broken to fit 80
 // columns (the file's whole path is worth more than one line).
 std::string UnreadableProfileText(const std::string& error) {
@@ -183,16 +166,13 @@ void SayStoredPlugin(HostContext& host) {
 
 // Each --set made in the plug-in's options dialog for this run; "" or the line that says
 // which was not.
-std::string ApplyRunSettings(HostContext& host, HeldProfileWrites* held) {
+std::string ApplyRunSettings(HostContext& host, const PluginRun& run, HeldProfileWrites* held) {
   const std::vector<std::string>& set = host.options.set;
   if (set.empty()) return "";
   if (host.presentation == nullptr) return "--set needs the options dialog, which cannot show";
   held->Hold();
-  PIP_SOCKET& pps = host.session.socket();
-  PIP_PLUG& ppp = host.plugin.plug();
   host.presentation->SetPluginName(host.plugin.module_name());
-  std::string unmade =
-      host.presentation->AnswerSettings(set, [&] { return ppp.pipSetup(&pps, &ppp) == 0; });
+  std::string unmade = host.presentation->AnswerSettings(set, [&] { return run.Setup() == 0; });
   if (!unmade.empty()) return unmade;
   constexpr std::string_view kHead = "for this run, not stored: ";
   std::string list;
@@ -213,12 +193,10 @@ CommandResult RunSend(HostContext& host) {
   SayStoredPlugin(host);
   if (std::string unreadable = UserProfileError(); !unreadable.empty())
     return {1, UnreadableProfileText(unreadable)};
-  PIP_SOCKET& pps = session.socket();
-  PIP_PLUG& ppp = host.plugin.plug();
-  PluginSettings settings(pps, ppp);
-  if (!settings.Begin()) return {1, "the plug-in could not create its settings"};
+  PluginRun run(host.plugin, session.socket());
+  if (!run.ok()) return {1, CouldNotStart(host.plugin, false)};
   HeldProfileWrites held;
-  if (std::string unmade = ApplyRunSettings(host, &held); !unmade.empty()) return {1, unmade};
+  if (std::string unmade = ApplyRunSettings(host, run, &held); !unmade.empty()) return {1, unmade};
 
   std::string platform_name, shown;
   if (!host.options.args.empty()) {
@@ -267,14 +245,12 @@ CommandResult RunSend(HostContext& host) {
   if (!host.windows_on_terminal && host.options.script.empty())
     session.services().error_message = nullptr;
 
-  LONG rc =
-      ppp.pipSend(&pps, &ppp, platform_name.empty() ? nullptr : platform_name.data(), nullptr);
-  if (StopSignal() != 0) session.RequestCancel();  // the drain then takes only what is there
-  session.DrainToScreen(session.echo_taken() ? kEchoQuietMs : 0);
-  // A new pty's peer or an exec: program may not have read the last bytes yet, and they are
-  // lost when the line closes: it is given --exec-wait to read them (a stop ends the wait).
-  session.WaitForPeerToRead(host.options.exec_wait_ms, kEchoQuietMs);
-  settings.End();
+  TransferRequest request;
+  request.platform_name = platform_name.empty() ? nullptr : platform_name.c_str();
+  request.echo_quiet_ms = kEchoQuietMs;
+  request.peer_read_ms = host.options.exec_wait_ms;  // a stop ends the wait
+  const TransferResult transfer = RunTransfer(session, run, request);
+  run.End();
 
   if (out != nullptr) {
     out->EndProgress();
@@ -284,7 +260,7 @@ CommandResult RunSend(HostContext& host) {
   check_log();
 
   if (shown.empty()) shown = LinuxName(session.opened_name());
-  UploadOutcome outcome = DescribeUpload(session, rc, shown);
+  UploadOutcome outcome = DescribeTransfer(session, transfer, shown);
   NameTheFile(session, platform_name, shown, &outcome);
   if (std::string note = UploadNote(session); !note.empty()) Say(host, note);
   if (int sig = StopSignal()) {

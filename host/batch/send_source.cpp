@@ -12,7 +12,7 @@
 
 #include <os2ext.h>
 
-#include "session/printable.h"
+#include "text/printable.h"
 
 namespace mirravane {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/config_file.h"
-#include "cli/message_lines.h"
+#include "text/message_lines.h"
 #include "cli/profile.h"
 #include "cli/settings.h"
 
@@ -177,7 +177,8 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
                                              : "did you mean " + std::string(near) + "?") +
                                ")");
     }
-    out.command = words[next++];
+    out.command = words[next];
+    out.command_id = FindCommand(words[next++])->id;
   }
   out.args.assign(words.begin() + static_cast<std::ptrdiff_t>(next), words.end());
 
@@ -214,10 +215,12 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
     out.rts.reset();
   }
 
-  if (!out.set.empty() && out.command != "setup" && out.command != "send" && !out.command.empty())
+  const CommandSpec& command = CommandOf(out.command_id);
+  if (!out.set.empty() && !command.takes_set)
     return Refuse(error, "--set is for setup, send and the terminal");
-  if (out.command == "send" && out.args.size() > 1) return Refuse(error, "send takes one file");
-  if (out.command != "send" && !out.args.empty())
+  if (command.max_args == 1 && out.args.size() > 1)
+    return Refuse(error, out.command + " takes one file");
+  if (command.max_args == 0 && !out.args.empty())
     return Refuse(error, "unexpected argument '" + ShownText(out.args[0]) + "'" +
                              (out.command.empty() ? "" : " after " + out.command));
   *options = std::move(out);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
 #include "line/line.h"
 
 namespace mirravane {
@@ -22,7 +23,8 @@ struct CharMaps {
 
 struct Options {
   // --- What to run.
-  std::string command;  // "" (interactive), "send", "setup", "info", "custom", "plugins"
+  std::string command;  // the command's word (cli/commands.h); "" for the terminal
+  CommandId command_id = CommandId::kTerminal;
   std::vector<std::string> args;
   std::string profile;      // the named section of the configuration file in use ("" for none)
   bool list_ports = false;  // --list: show the serial ports there are, then exit
@@ -60,6 +62,7 @@ struct Options {
   // --- As before.
   std::string upload_dir;
   std::string escape = "C-a";  // -e, --escape: the terminal's command key, "C-a" .. "C-z"
+  int escape_key = 1;          // the same key as the control code it sends, 1 (C-a) .. 26
   std::string script;          // --script: actions of the person at the screen, for batch use
   bool binary = false;         // --binary: send files byte for byte, CR LF included
   bool help = false;

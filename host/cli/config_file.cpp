@@ -19,8 +19,8 @@
 #include <cstring>
 
 #include "cli/settings.h"
-#include "cli/message_lines.h"
-#include "terminal/status_line.h"
+#include "text/message_lines.h"
+#include "text/status_line.h"
 
 namespace mirravane {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/settings.h"
-#include "cli/message_lines.h"
+#include "text/message_lines.h"
 
 namespace mirravane {
 namespace {

@@ -5,8 +5,10 @@
 // escape key as "C-t", map names in lower case, a flow control as FlowControl.
 #include "cli/settings.h"
 
-#include "cli/message_lines.h"
-#include "terminal/status_line.h"
+#include "cli/commands.h"
+
+#include "text/message_lines.h"
+#include "text/status_line.h"
 
 #include <algorithm>
 #include <array>
@@ -239,7 +241,9 @@ bool ApplyUploadDir(std::string_view v, Options* o, std::string* e) {
   return true;
 }
 bool ApplyEscape(std::string_view v, Options* o, std::string* e) {
-  return ParseEscape(v, &o->escape, e);
+  if (!ParseEscape(v, &o->escape, e)) return false;
+  o->escape_key = o->escape[2] - 'a' + 1;  // "C-t" -> 20, the control code the key sends
+  return true;
 }
 bool ApplyScript(std::string_view v, Options* o, std::string* e) {
   if (!NotEmpty(v, "script file name", e)) return false;
@@ -281,9 +285,6 @@ constexpr Setting kSettings[] = {
     {"script", 0, "", "FILE", "", S::kAny, false, ApplyScript},
     {"binary", 0, "", "", "on", S::kAny, false, ApplyBinary},
 };
-
-constexpr std::array<std::string_view, 5> kCommands = {"send", "setup", "info", "custom",
-                                                       "plugins"};
 
 // Levenshtein distance, for suggesting what a mistyped name meant.
 std::size_t EditDistance(std::string_view a, std::string_view b) {
@@ -330,11 +331,17 @@ bool ApplySetting(const Setting& setting, std::string_view value, Options* optio
   return true;
 }
 
-std::span<const std::string_view> CommandWords() { return kCommands; }
-
-bool IsCommand(std::string_view word) {
-  return std::find(kCommands.begin(), kCommands.end(), word) != kCommands.end();
+std::span<const std::string_view> CommandWords() {
+  static const std::vector<std::string_view> words = [] {
+    std::vector<std::string_view> w;
+    for (const CommandSpec& c : Commands())
+      if (!c.name.empty()) w.push_back(c.name);
+    return w;
+  }();
+  return words;
 }
+
+bool IsCommand(std::string_view word) { return FindCommand(word) != nullptr; }
 
 bool IsLineWord(std::string_view word) {
   return word == "sim" || word == "pty" || word.starts_with("sim:") || word.starts_with("tcp:") ||

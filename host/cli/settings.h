@@ -46,7 +46,7 @@ const Setting* FindConfigKey(std::string_view key);
 bool ApplySetting(const Setting& setting, std::string_view value, Options* options,
                   std::string* error);
 
-// The command words, in the order the usage text names them.
+// The command words (cli/commands.h), in the order the usage text names them.
 std::span<const std::string_view> CommandWords();
 bool IsCommand(std::string_view word);
 

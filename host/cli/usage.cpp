@@ -1,11 +1,42 @@
 // usage.cpp - the --help text: every option, command and line form, in 80 columns.
 //
-// Kept in step with the settings table (cli/settings.cpp), the terminal's command table
+// The commands come from their table (cli/commands.cpp); the rest is kept in step with the
+// settings table (cli/settings.cpp), the terminal's command table
 // (terminal/terminal_commands.cpp) and the man page (doc/mirravane.1); tests check that every
 // option of the table and every command key is named here.
+#include <algorithm>
+#include <string_view>
+
 #include "cli/cli.h"
+#include "cli/commands.h"
 
 namespace mirravane {
+
+namespace {
+
+// The Commands section, from the command table: each word and its arguments, then its help,
+// continuation lines under the help's first.
+std::string CommandLines() {
+  constexpr std::size_t kHelpColumn = 21;
+  std::string text = "Commands:\n";
+  for (const CommandSpec& c : Commands()) {
+    if (c.name.empty()) continue;
+    std::string first = "  " + std::string(c.name);
+    if (!c.args.empty()) first += " " + std::string(c.args);
+    first.resize(std::max(first.size() + 1, kHelpColumn), ' ');
+    std::string_view help = c.help;
+    for (bool lead = true; lead || !help.empty(); lead = false) {
+      std::size_t end = help.find('\n');
+      text += (lead ? first : std::string(kHelpColumn, ' '));
+      text += help.substr(0, end);
+      text += '\n';
+      help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+    }
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string UsageText() {
   return R"(usage: mirravane [OPTIONS] [DEVICE|PROFILE] [COMMAND [ARGS]]
@@ -25,14 +56,8 @@ Lines (DEVICE, or --line LINE):
   sim, sim:OPTIONS   the built-in echoing device (the default)
 PROFILE is a [section] of ~/.config/mirravane/config, such as "mirravane pico".
 
-Commands:
-  send [FILE]        upload FILE (- for standard input; none: the file dialog)
-  setup              the plug-in's options dialog
-  info               the plug-in's identity and its settings, as --set takes
-                     them, with the user profile that keeps them
-  custom             press the plug-in's custom button
-  plugins            the plug-ins found, and those that could not be loaded
-
+)" + CommandLines() +
+         R"(
 Serial device:
   -b, --baud SPEED       speed in baud (default 115200)
   -d, --databits BITS    5, 6, 7 or 8 (default 8)

@@ -14,9 +14,9 @@
 #include <os2ext.h>
 #include <prf_host.h>
 
-#include "cli/message_lines.h"
-#include "session/printable.h"
-#include "terminal/status_line.h"
+#include "text/message_lines.h"
+#include "text/printable.h"
+#include "text/status_line.h"
 
 namespace mirravane {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "terminal/status_line.h"
+#include "text/status_line.h"
 
 namespace mirravane {
 

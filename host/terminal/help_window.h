@@ -17,7 +17,7 @@
 #include <tty_canvas.h>
 #include <tty_theme.h>
 
-#include "terminal/status_line.h"
+#include "text/status_line.h"
 
 namespace mirravane {
 

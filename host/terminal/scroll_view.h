@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/status_line.h"
+#include "text/status_line.h"
 
 namespace mirravane {
 

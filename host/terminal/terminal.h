@@ -20,7 +20,7 @@
 #include <tty_backend.h>
 #include <tty_text.h>
 
-#include "batch/commands.h"
+#include "app/host_context.h"
 #include "log/session_log.h"
 #include "terminal/char_maps.h"
 #include "terminal/help_window.h"
@@ -31,7 +31,7 @@
 #include "terminal/outgoing_queue.h"
 #include "terminal/remote_screen.h"
 #include "terminal/scroll_view.h"
-#include "terminal/status_line.h"
+#include "text/status_line.h"
 #include "terminal/terminal_plugins.h"
 
 namespace mirravane {

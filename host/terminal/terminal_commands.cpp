@@ -10,12 +10,13 @@
 #include <cstring>
 #include <sstream>
 
-#include "batch/setup_check.h"
+#include "pipcall/setup_call.h"
 #include "line/line.h"
 #include "plugins/held_profile_writes.h"
 #include "plugins/plugin_choice.h"
-#include "session/printable.h"
-#include "session/upload_outcome.h"
+#include "text/printable.h"
+#include "pipcall/transfer.h"
+#include "pipcall/upload_outcome.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_dialogs.h"
 #include "ui/presentation.h"
@@ -103,18 +104,13 @@ void Terminal::Upload(bool automatic, std::size_t index) {
   help_.Close();
   message_.clear();  // the dialog's keys and the upload's count take the status line
   Session& session = host_.session;
-  session.ResetTransfer();
-  PIP_SOCKET& pps = session.socket();
-  PIP_PLUG& ppp = plugin.plug();
-  const std::uint64_t dropped_before = line()->DroppedBytes();
   uploading_ = true;
   upload_stopped_ = false;
   modal_read_ended_ = false;
   upload_start_.reset();
-  LONG rc = ppp.pipSend(&pps, &ppp, nullptr, nullptr);
+  const TransferResult transfer = RunTransfer(session, plugins_.run(index), TransferRequest{});
   uploading_ = upload_stopped_ = false;
   upload_start_.reset();
-  session.DrainToScreen(0);
   // What came while the dialog was open is on the screen now; only a sequence seen in what
   // arrives from here on starts another upload.
   plugins_.ResetMatchers();
@@ -124,11 +120,11 @@ void Terminal::Upload(bool automatic, std::size_t index) {
   const std::string name = LinuxName(session.opened_name());
   const bool nothing_opened = session.opened_name().empty() && session.open_error() == 0 &&
                               !session.line_failed() && session.plugin_error().empty();
-  if (rc != 0 && nothing_opened) {
+  if (transfer.rc != 0 && nothing_opened) {
     Status(automatic ? "no file sent (the remote asked for one)" : "no file sent");
   } else {
     // The line counts what it dropped since it opened; this upload's share is what is new.
-    UploadOutcome outcome = DescribeUpload(session, rc, name, dropped_before);
+    UploadOutcome outcome = DescribeTransfer(session, transfer, name);
     // The file's name shortens in the middle, the words around it lose their end.
     Status(MessageParts(outcome.message, Printable(name)), kOutcomeSeconds);
   }
@@ -137,7 +133,7 @@ void Terminal::Upload(bool automatic, std::size_t index) {
 
 void Terminal::Options() {
   message_.clear();
-  SetupResult setup = RunPluginSetup(host_.session.socket(), CurrentPlug());
+  SetupResult setup = CallSetup(plugins_.CurrentRun());
   BackFromWindow();
   if (!setup.not_stored.empty()) Message(setup.not_stored);
 }
@@ -148,14 +144,13 @@ std::string Terminal::ApplySessionSettings() {
   if (host_.presentation == nullptr) return "--set needs the options dialog, which cannot show";
   // The dialog "stores" into memory; the plug-in keeps the values in its settings block for
   // the session, and the file, dropped from the hold at once, never sees them.
-  PIP_PLUG& ppp = CurrentPlug();
+  const PluginRun& run = plugins_.CurrentRun();
   host_.presentation->SetPluginName(plugins_.Current().module_name());
   std::string unmade;
   {
     HeldProfileWrites held;
     held.Hold();
-    unmade = host_.presentation->AnswerSettings(
-        set, [&] { return ppp.pipSetup(&host_.session.socket(), &ppp) == 0; });
+    unmade = host_.presentation->AnswerSettings(set, [&] { return run.Setup() == 0; });
   }
   if (!unmade.empty()) return unmade;
   std::string list;
@@ -167,15 +162,13 @@ std::string Terminal::ApplySessionSettings() {
 
 void Terminal::Custom() {
   message_.clear();
-  PIP_PLUG& ppp = CurrentPlug();
-  ppp.pipCustom(&host_.session.socket(), &ppp);
+  plugins_.CurrentRun().Custom();
   BackFromWindow();
 }
 
 void Terminal::Receive() {
   message_.clear();
-  PIP_PLUG& ppp = CurrentPlug();
-  if (ppp.pipReceive(&host_.session.socket(), &ppp, nullptr, nullptr) != 0)
+  if (plugins_.CurrentRun().Receive(nullptr) != 0)
     Message("The " + plugins_.Current().protocol_name() +
             " plug-in only sends files; it cannot receive them.");
   BackFromWindow();

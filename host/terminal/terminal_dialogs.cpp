@@ -4,7 +4,7 @@
 // parameter and sits in QWL_USER; the record lives on the caller's stack for the modal loop.
 // The protocol list draws its rows from its record alone (the choice and the first row shown),
 // so what is shown is always what Enter would take.
-#include "session/printable.h"
+#include "text/printable.h"
 #include "terminal/terminal_dialogs.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include <file_row.h>
 
 #include "terminal/dialog_ids.h"
-#include "terminal/status_line.h"
+#include "text/status_line.h"
 
 namespace mirravane {
 namespace {

@@ -5,7 +5,7 @@
 // scrollback, the log and the plug-ins stay as they are meanwhile. When the device is back,
 // the line gets what it had: the settings chosen since (the keeper opens with them), the DTR
 // and RTS the user set, the remote's screen size.
-#include "session/printable.h"
+#include "text/printable.h"
 #include "line/line.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_dialogs.h"

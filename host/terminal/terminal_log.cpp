@@ -9,7 +9,7 @@
 
 #include <ctime>
 
-#include "session/printable.h"
+#include "text/printable.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_dialogs.h"
 

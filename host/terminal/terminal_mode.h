@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "batch/commands.h"
+#include "app/host_context.h"
 #include "line/line.h"
 
 namespace os2::tty {
@@ -18,9 +18,6 @@ class TtyBackend;
 }
 
 namespace mirravane {
-
-// The escape key from its name ("C-a" .. "C-z", "^A"); 0 when the name is not one.
-int ParseEscapeKey(const std::string& name);
 
 // Runs the terminal until the user quits; the result is the exit status and, on failure, why.
 // line is open, opened from choice; it may hold another line (or none) afterwards.

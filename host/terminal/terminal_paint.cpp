@@ -8,7 +8,7 @@
 // help's or the view's place, else the line (or the device it waits for) and the modes.
 #include <algorithm>
 
-#include "session/printable.h"
+#include "text/printable.h"
 #include "line/line.h"
 #include "terminal/dialog_hint.h"
 #include "terminal/terminal.h"

@@ -17,7 +17,7 @@ TerminalPlugins::TerminalPlugins(PluginSet* set, Plugin& only, PIP_SOCKET& socke
     set_ = nullptr;
     plugins_.push_back(&only);
   }
-  running_.assign(plugins_.size(), false);
+  for (Plugin* p : plugins_) runs_.emplace_back(*p, socket, PluginRun::NotStarted{});
   for (Plugin* p : plugins_) {
     PIP_PLUG& ppp = p->plug();
     sequences_.push_back(FieldText(ppp.PlugAutoUpload, sizeof ppp.PlugAutoUpload));
@@ -28,19 +28,12 @@ TerminalPlugins::TerminalPlugins(PluginSet* set, Plugin& only, PIP_SOCKET& socke
 TerminalPlugins::~TerminalPlugins() { EndAll(); }
 
 bool TerminalPlugins::Start(std::size_t index) {
-  if (running_[index]) return true;
-  PIP_PLUG& ppp = plugins_[index]->plug();
-  if (ppp.pipInit(&socket_, &ppp) != 0) return false;
-  running_[index] = true;
-  return true;
+  if (runs_[index].ok()) return true;
+  runs_[index] = PluginRun(*plugins_[index], socket_);
+  return runs_[index].ok();
 }
 
-void TerminalPlugins::End(std::size_t index) {
-  if (!running_[index]) return;
-  PIP_PLUG& ppp = plugins_[index]->plug();
-  ppp.pipCleanup(&socket_, &ppp);
-  running_[index] = false;
-}
+void TerminalPlugins::End(std::size_t index) { runs_[index].End(); }
 
 void TerminalPlugins::EndOthers() {
   for (std::size_t i = 0; i < plugins_.size(); ++i)
@@ -60,7 +53,7 @@ bool TerminalPlugins::Switch(std::size_t index, std::string* error) {
   std::size_t old = current_;
   End(old);
   if (!Start(index)) {
-    *error = "the " + plugins_[index]->protocol_name() + " plug-in could not create its settings";
+    *error = CouldNotStart(*plugins_[index], true);
     Start(old);
     return false;
   }

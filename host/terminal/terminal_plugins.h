@@ -1,9 +1,9 @@
 // terminal_plugins.h - the plug-ins as the terminal uses them: one current for send, options
 // and the custom button, and every one's automatic-upload sequence watched.
 //
-// A plug-in is started (pipInit) before its first use and ended (pipCleanup) when done with: the
-// current one from the start until the user picks another or quits, another one whose sequence
-// the remote sent for that upload only. One matcher per plug-in watches what arrives; of
+// A plug-in is started (a PluginRun: pipInit) before its first use and ended (pipCleanup) when done
+// with: the current one from the start until the user picks another or quits, another one whose
+// sequence the remote sent for that upload only. One matcher per plug-in watches what arrives; of
 // sequences the same bytes complete, the current plug-in's wins, then the first in the list.
 #pragma once
 
@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "pipcall/auto_upload.h"
+#include "pipcall/plugin_run.h"
 #include "plugins/plugin.h"
-#include "session/auto_upload.h"
 
 namespace mirravane {
 
@@ -40,7 +41,10 @@ class TerminalPlugins {
   bool Start(std::size_t index);
   // pipCleanup when it runs.
   void End(std::size_t index);
-  bool running(std::size_t index) const { return running_[index]; }
+  bool running(std::size_t index) const { return runs_[index].ok(); }
+  // The plug-in's run, for its calls (not started: every call refuses).
+  const PluginRun& run(std::size_t index) const { return runs_[index]; }
+  const PluginRun& CurrentRun() const { return runs_[current_]; }
   // Ends every plug-in but the current one (after an upload another one ran).
   void EndOthers();
   void EndAll();
@@ -58,7 +62,7 @@ class TerminalPlugins {
   PluginSet* set_;
   PIP_SOCKET& socket_;
   std::vector<Plugin*> plugins_;
-  std::vector<bool> running_;
+  std::vector<PluginRun> runs_;  // one per plug-in, started or not
   std::vector<std::string> sequences_;
   std::vector<TriggerMatcher> matchers_;
   std::size_t current_ = 0;

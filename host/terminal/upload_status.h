@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/status_line.h"
+#include "text/status_line.h"
 
 namespace mirravane {
 

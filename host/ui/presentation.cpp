@@ -27,8 +27,8 @@
 
 #include <atomic>
 
-#include "cli/message_lines.h"
-#include "session/stop_signals.h"
+#include "text/message_lines.h"
+#include "signals/stop_signals.h"
 #include "ui/screen_module.h"
 
 namespace mirravane {
@@ -71,8 +71,12 @@ Presentation::~Presentation() {
 namespace {
 
 bool NeedsPerson(const Options& options) {
-  return options.command.empty() || options.command == "setup" ||
-         (options.command == "send" && options.args.empty());
+  return mirravane::NeedsPerson(CommandOf(options.command_id), options.args.size());
+}
+
+// setup's --set answer the dialog setup opens; send's answer one of their own (AnswerSettings).
+bool SetsAnswerCommandsDialog(const Options& options) {
+  return options.command_id == CommandId::kSetup && !options.set.empty();
 }
 
 bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
@@ -170,13 +174,12 @@ bool Presentation::Impl::StartHeadless(const Options& options, std::string* erro
     text << in.rdbuf();
     if (!headless->LoadScript(text.str(), options.script, error)) return false;
   }
-  // setup's --set answer the dialog setup opens; send's answer one of their own (AnswerSettings).
-  if (options.command == "setup") QueueSettings(options.set);
+  if (SetsAnswerCommandsDialog(options)) QueueSettings(options.set);
   return true;
 }
 
 bool Presentation::Start(const Options& options, std::string* error) {
-  if (!options.script.empty() || (!options.set.empty() && options.command == "setup")) {
+  if (!options.script.empty() || SetsAnswerCommandsDialog(options)) {
     if (!impl_->StartHeadless(options, error)) {
       impl_->headless.reset();
       return false;
@@ -186,7 +189,8 @@ bool Presentation::Start(const Options& options, std::string* error) {
     interactive_ = true;
     return true;
   }
-  if (OnTerminal() && (NeedsPerson(options) || options.command == "custom")) {
+  const CommandSpec& command = CommandOf(options.command_id);
+  if (OnTerminal() && (NeedsPerson(options) || (command.needs & kDrawsOnTerminal) != 0)) {
     std::string why;
     const ScreenModule* screen = LoadScreenModule(&why);
     if (screen == nullptr) {
@@ -213,12 +217,7 @@ bool Presentation::Start(const Options& options, std::string* error) {
     return true;
   }
   if (NeedsPerson(options)) {
-    if (options.command == "setup")
-      *error = "setup shows a dialog: run it on a terminal or give a --script";
-    else if (options.command == "send")
-      *error = "send without a FILE opens the file dialog: run it on a terminal or give a --script";
-    else
-      *error = "the interactive terminal needs a terminal on standard input and output";
+    *error = command.needs_person;
     return false;
   }
   interactive_ = false;

@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 
-#include "batch/commands.h"
 #include "line/line.h"
 
 namespace os2::present {
@@ -25,6 +24,11 @@ class TtyBackend;
 }
 
 namespace mirravane {
+
+// The terminal's run is the application's (app/host_context.h): known here by name only, since
+// this layer loads the module and calls it, nothing more.
+struct CommandResult;
+struct HostContext;
 
 // What the program calls in the module: the tty backend's life and the terminal's run.
 struct ScreenModule {

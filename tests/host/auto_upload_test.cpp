@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "session/auto_upload.h"
+#include "pipcall/auto_upload.h"
 
 namespace mirravane {
 namespace {

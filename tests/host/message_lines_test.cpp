@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/message_lines.h"
+#include "text/message_lines.h"
 
 namespace mirravane {
 namespace {

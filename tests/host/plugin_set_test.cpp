@@ -13,7 +13,7 @@
 #include <os2.h>
 
 #include "plugins/plugin_set.h"
-#include "session/session.h"
+#include "pipcall/session.h"
 
 namespace mirravane {
 namespace {

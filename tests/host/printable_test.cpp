@@ -1,8 +1,8 @@
 // printable_test.cpp - names from outside are quoted so a terminal shows them and acts on none.
 #include <gtest/gtest.h>
 
-#include "session/printable.h"
-#include "session/upload_outcome.h"
+#include "text/printable.h"
+#include "pipcall/upload_outcome.h"
 
 namespace mirravane {
 namespace {

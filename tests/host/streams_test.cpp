@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "batch/progress_meter.h"
-#include "session/receive_buffer.h"
-#include "session/text_stream.h"
+#include "pipcall/receive_buffer.h"
+#include "pipcall/text_stream.h"
 
 namespace mirravane {
 namespace {

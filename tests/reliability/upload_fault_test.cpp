@@ -12,8 +12,8 @@
 #include "line/line.h"
 #include "line/sys_io.h"
 #include "line/unique_fd.h"
-#include "session/session.h"
-#include "session/text_stream.h"
+#include "pipcall/session.h"
+#include "pipcall/text_stream.h"
 
 #include <atomic>
 #include <cerrno>

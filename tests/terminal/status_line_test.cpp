@@ -9,8 +9,8 @@
 
 #include <tty_text.h>
 
-#include "session/printable.h"
-#include "terminal/status_line.h"
+#include "text/printable.h"
+#include "text/status_line.h"
 #include "terminal/upload_status.h"
 
 namespace mirravane {

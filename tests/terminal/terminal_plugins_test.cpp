@@ -10,7 +10,7 @@
 #include <string>
 
 #include "plugins/plugin_set.h"
-#include "session/session.h"
+#include "pipcall/session.h"
 #include "terminal/terminal_plugins.h"
 
 namespace mirravane {

@@ -1,19 +1,20 @@
-// setup_check.cpp - pipSetup between two looks at the profile's write record.
-#include "batch/setup_check.h"
+// setup_call.cpp - pipSetup between two looks at the profile's write record.
+#include "pipcall/setup_call.h"
 
 #include <cstring>
 
 #include <os2ext.h>
 
-#include "session/printable.h"
+#include "pipcall/plugin_run.h"
+#include "text/printable.h"
 
 namespace mirravane {
 
-SetupResult RunPluginSetup(PIP_SOCKET& pps, PIP_PLUG& ppp) {
+SetupResult CallSetup(const PluginRun& run) {
   OS2PROFILEWRITE before{}, after{};
   Os2QueryProfileWrite(&before);
   SetupResult result;
-  result.rc = ppp.pipSetup(&pps, &ppp);
+  result.rc = run.Setup();
   Os2QueryProfileWrite(&after);
   result.wrote = after.cWrites != before.cWrites;
   if (!result.wrote || after.fLastOk) return result;

@@ -1,13 +1,13 @@
-// commands.h - the batch commands of mirravane: each runs one plug-in call between pipInit and
-// pipCleanup and turns its outcome into an exit status and, on failure, one line of text.
+// host_context.h - what every command of mirravane runs with: the options, the plug-in, the
+// session that serves it, the windows, and where its words go; and how a command ends.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
+#include "pipcall/session.h"
 #include "plugins/plugin.h"
-#include "session/session.h"
 #include "ui/windows.h"
 
 namespace mirravane {
@@ -38,10 +38,5 @@ struct HostContext {
   bool plugin_from_profile = false;      // plugin is the stored choice (neither the command
                                          // line nor the configuration file named one)
 };
-
-CommandResult RunSend(HostContext& host);
-CommandResult RunSetup(HostContext& host);
-CommandResult RunCustom(HostContext& host);
-CommandResult RunInfo(HostContext& host);
 
 }  // namespace mirravane

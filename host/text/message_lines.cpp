@@ -1,7 +1,7 @@
 // message_lines.cpp - breaking a message at blanks, counting columns as UTF-8 characters.
-#include "cli/message_lines.h"
+#include "text/message_lines.h"
 
-#include "session/printable.h"
+#include "text/printable.h"
 
 namespace mirravane {
 namespace {

@@ -1,4 +1,4 @@
-// setup_check.h - the plug-in's options dialog, and whether what it wrote reached the profile.
+// setup_call.h - the plug-in's options dialog, and whether what it wrote reached the profile.
 //
 // A plug-in's pipSetup writes its settings with PrfWriteProfileData and may ignore the answer,
 // as the ASCII plug-in does. The host asks the platform layer afterwards (Os2QueryProfileWrite)
@@ -19,6 +19,9 @@ struct SetupResult {
   bool wrote = false;      // the dialog wrote to the profile (no write: it was cancelled)
 };
 
-SetupResult RunPluginSetup(PIP_SOCKET& pps, PIP_PLUG& ppp);
+class PluginRun;
+
+// pipSetup on a started plug-in, with what its writes did.
+SetupResult CallSetup(const PluginRun& run);
 
 }  // namespace mirravane

@@ -1,5 +1,5 @@
 // auto_upload.cpp - a streaming Knuth-Morris-Pratt matcher.
-#include "session/auto_upload.h"
+#include "pipcall/auto_upload.h"
 
 namespace mirravane {
 

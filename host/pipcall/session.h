@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "session/receive_buffer.h"
-#include "session/text_stream.h"
+#include "pipcall/receive_buffer.h"
+#include "pipcall/text_stream.h"
 
 namespace mirravane {
 

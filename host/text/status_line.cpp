@@ -5,14 +5,14 @@
 // and the fit starts over from the full texts. When only parts that must stay are left,
 // messages lose words from their ends (the last message first), then paths shrink to the
 // bone, and only then is the line's end cut.
-#include "terminal/status_line.h"
+#include "text/status_line.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include <tty_text.h>
 
-#include "session/printable.h"
+#include "text/printable.h"
 
 namespace mirravane {
 namespace {

@@ -27,9 +27,13 @@ int StopWakeFd();
 // "SIGTERM", "SIGINT", "SIGUSR1", ... for messages.
 std::string SignalName(int sig);
 
-// Puts back the terminal and the lines and writes out the session logs; async-signal-safe. The
-// immediate way out calls it; main calls it too before it exits after a stop.
+// Puts back the lines, writes out the session logs, then runs the restore hooks (the
+// terminal's); async-signal-safe. The immediate way out calls it; main calls it too before it
+// exits after a stop.
 void RestoreEverything() noexcept;
+// Adds an async-signal-safe function that RestoreEverything runs (a few at most; the same one
+// once): how the layers above this one, the presentation, put back what they changed.
+void AddRestoreHook(void (*hook)() noexcept);
 
 // While alive, stop signals are left to the host (see above), and they interrupt blocking system
 // calls (EINTR) instead of restarting them, so a wait the host cannot poll (opening a FIFO that

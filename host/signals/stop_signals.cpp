@@ -6,7 +6,7 @@
 // watchdog of a watched stop; the SIGALRM handler takes the immediate way out. The pipe is also
 // one of DosSleep's wake descriptors, so a plug-in sleeping out a long delay between two bytes
 // returns at once to the pass in which the host cancels.
-#include "session/stop_signals.h"
+#include "signals/stop_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +21,6 @@
 
 #include "line/line.h"
 #include "log/session_log.h"
-#include "ui/presentation.h"
 
 namespace mirravane {
 namespace {
@@ -160,10 +159,26 @@ int StopWakeFd() { return Record().wake_read; }
 
 std::string SignalName(int sig) { return NameOf(sig); }
 
+namespace {
+
+// What the layers above put back on every way out, in the order they were added.
+constexpr int kMaxRestoreHooks = 4;
+std::atomic<void (*)() noexcept> g_restore_hooks[kMaxRestoreHooks];
+
+}  // namespace
+
+void AddRestoreHook(void (*hook)() noexcept) {
+  for (auto& slot : g_restore_hooks) {
+    void (*empty)() noexcept = nullptr;
+    if (slot.load() == hook || slot.compare_exchange_strong(empty, hook)) return;
+  }
+}
+
 void RestoreEverything() noexcept {
   FlushAllLogs();
   RestoreAllLines();
-  RestorePresentation();
+  for (auto& slot : g_restore_hooks)
+    if (void (*hook)() noexcept = slot.load()) hook();
 }
 
 StopWatch::StopWatch() {

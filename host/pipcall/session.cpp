@@ -3,7 +3,7 @@
 // The services are thin: each finds the running session and calls it. Writes gather fast bytes
 // and wait for a full line in slices (WaitSlice), serving the windows between them, the same
 // pump CoreLoop runs; so does the timed read and the drain after an upload.
-#include "session/session.h"
+#include "pipcall/session.h"
 
 #include <poll.h>
 #include <sys/stat.h>

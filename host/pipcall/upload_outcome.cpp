@@ -1,11 +1,11 @@
 // upload_outcome.cpp - the order of an upload's causes and their one-line wording.
-#include "session/upload_outcome.h"
+#include "pipcall/upload_outcome.h"
 
 #include <cstring>
 
 #include "line/line.h"
-#include "session/printable.h"
-#include "session/session.h"
+#include "text/printable.h"
+#include "pipcall/session.h"
 
 namespace mirravane {
 

@@ -7,7 +7,7 @@
 // over a regular file can tell where it is and go back to its start (a plug-in that counts the
 // file first, then sends it); no other seek is offered, since a position in translated bytes
 // has no offset in the file behind it.
-#include "session/text_stream.h"
+#include "pipcall/text_stream.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "session/stop_signals.h"
+#include "signals/stop_signals.h"
 
 namespace mirravane {
 namespace {

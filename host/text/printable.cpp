@@ -1,6 +1,6 @@
 // printable.cpp - walks the text as UTF-8 and escapes what a terminal would act on, and the
 // characters that would make a name show as another (bidi overrides, line separators).
-#include "session/printable.h"
+#include "text/printable.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // receive_buffer.cpp - a ring of bytes.
-#include "session/receive_buffer.h"
+#include "pipcall/receive_buffer.h"
 
 #include <algorithm>
 
