@@ -53,12 +53,7 @@ int Fail(const std::string& message, int status = 1) {
 // The line the command works on, from --line and its settings; *wanted says how it was opened.
 std::unique_ptr<mirravane::Line> OpenUserLine(const mirravane::Options& options,
                                               mirravane::LineChoice* wanted, std::string* error) {
-  std::optional<mirravane::LineChoice> parsed =
-      mirravane::ParseLineChoice(options.line, options.line_settings, error);
-  if (!parsed) return nullptr;
-  *wanted = std::move(*parsed);
-  wanted->dtr = options.dtr;
-  wanted->rts = options.rts;
+  *wanted = options.line_choice;
   std::unique_ptr<mirravane::Line> line = mirravane::OpenLine(*wanted, error);
   // send says where to attach when it waits for a program there.
   if (line && !line->AttachPath().empty() && options.command_id == mirravane::CommandId::kTerminal)

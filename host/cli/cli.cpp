@@ -166,7 +166,7 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
   std::string device, profile;
   std::size_t next = 0;
   if (next < words.size() && !IsCommand(words[next])) {
-    (IsLineWord(words[next]) ? device : profile) = words[next];
+    (LooksLikeLine(words[next]) ? device : profile) = words[next];
     ++next;
   }
   if (next < words.size()) {
@@ -200,11 +200,13 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
     if (line_option != nullptr)
       return Refuse(error, "the line is given twice, as '" + ShownText(device) + "' and with " +
                                line_option->option + " (give one)");
-    if (!CheckLine(device, error)) return false;
+    std::optional<LineChoice> choice = ParseLineOption(device, error);
+    if (!choice) return false;
     out.line = device;
+    out.line_choice = std::move(*choice);
   }
   if (out.line.empty()) out.line = "sim";
-  if (!IsSerialDevice(out.line)) {
+  if (out.line_choice.kind != LineKind::kDevice) {
     if (serial_option != nullptr)
       return Refuse(error, serial_option->option + " is for a serial device, and the line '" +
                                ShownText(out.line) + "' is none");
@@ -214,6 +216,10 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
     out.dtr.reset();
     out.rts.reset();
   }
+
+  out.line_choice.settings = out.line_settings;
+  out.line_choice.dtr = out.dtr;
+  out.line_choice.rts = out.rts;
 
   const CommandSpec& command = CommandOf(out.command_id);
   if (!out.set.empty() && !command.takes_set)

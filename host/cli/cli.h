@@ -30,8 +30,10 @@ struct Options {
   bool list_ports = false;  // --list: show the serial ports there are, then exit
 
   // --- The line.
-  std::string line;  // the device positional or --line: sim (default), pty, a device path,
-                     // tcp:HOST:PORT, exec:COMMAND, exec-raw:COMMAND, sim:OPTIONS; never ""
+  std::string line;        // the device positional or --line: sim (default), pty, a device path,
+                           // tcp:HOST:PORT, exec:COMMAND, exec-raw:COMMAND, sim:OPTIONS; never ""
+  LineChoice line_choice;  // the line parsed, once: what OpenLine opens (its settings,
+                           // DTR and RTS are those below)
   LineSettings line_settings;        // speed, framing and flow (-b -d -p -s -f, --serial, --flow)
   bool line_settings_given = false;  // the line is a serial device and the command line or the
                                      // configuration file set some of those (for another line

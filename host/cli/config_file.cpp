@@ -126,7 +126,7 @@ bool ParseConfigText(std::string_view text, const std::string& path, ConfigFile*
         return Fail(
             error, path, number,
             "bad section name '" + ShownText(name) + "' (use letters, digits, '-', '_' and '.')");
-      if (IsCommand(name) || IsLineWord(name))
+      if (IsCommand(name) || LooksLikeLine(name))
         return Fail(error, path, number,
                     "section name '" + ShownText(name) +
                         "' is taken by a command or a line; choose another");

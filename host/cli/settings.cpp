@@ -133,8 +133,10 @@ bool ParseMaps(std::string_view text, std::vector<std::string>* maps, std::strin
 }
 
 bool ApplyLine(std::string_view v, Options* o, std::string* e) {
-  if (!CheckLine(v, e)) return false;
+  std::optional<LineChoice> choice = ParseLineOption(v, e);
+  if (!choice) return false;
   o->line = v;
+  o->line_choice = std::move(*choice);
   return true;
 }
 // The compact form, with the short flow-control names -f takes (n, h, x, hard, soft).
@@ -343,28 +345,21 @@ std::span<const std::string_view> CommandWords() {
 
 bool IsCommand(std::string_view word) { return FindCommand(word) != nullptr; }
 
-bool IsLineWord(std::string_view word) {
-  return word == "sim" || word == "pty" || word.starts_with("sim:") || word.starts_with("tcp:") ||
-         word.starts_with("exec:") || word.starts_with("exec-raw:") ||
-         word.find('/') != std::string_view::npos;
+std::optional<LineChoice> ParseLineOption(std::string_view line, std::string* error) {
+  LineWordFault fault = LineWordFault::kNone;
+  std::optional<LineChoice> choice = ParseLineChoice(line, LineSettings{}, error, &fault);
+  if (fault == LineWordFault::kUnknown)
+    Fail(error, "unknown line " + Quote(ShortenMiddle(line, 12, false)) +
+                    " (/dev/..., pty, sim, tcp:, exec:)");
+  if (fault == LineWordFault::kNoCommand)
+    Fail(error, "the line " + Quote(line) + " needs a command (exec:COMMAND)");
+  return choice;
 }
 
 bool IsSerialDevice(std::string_view line) {
-  return line.find('/') != std::string_view::npos && !line.starts_with("sim:") &&
-         !line.starts_with("tcp:") && !line.starts_with("exec:") && !line.starts_with("exec-raw:");
-}
-
-bool CheckLine(std::string_view line, std::string* error) {
-  if (!IsLineWord(line))
-    return Fail(error, "unknown line " + Quote(ShortenMiddle(line, 12, false)) +
-                           " (/dev/..., pty, sim, tcp:, exec:)");
-  if (line.starts_with("tcp:") || line.starts_with("sim:"))
-    return ParseLineChoice(line, LineSettings{}, error).has_value();
-  std::size_t colon = line.find(':');
-  if ((line.starts_with("exec:") || line.starts_with("exec-raw:")) &&
-      line.find_first_not_of(" \t", colon + 1) == std::string_view::npos)
-    return Fail(error, "the line " + Quote(line) + " needs a command (exec:COMMAND)");
-  return true;
+  std::string ignored;
+  std::optional<LineChoice> choice = ParseLineChoice(line, LineSettings{}, &ignored);
+  return choice && choice->kind == LineKind::kDevice;
 }
 
 std::string_view ClosestName(std::string_view word, std::span<const std::string_view> candidates) {

@@ -50,13 +50,11 @@ bool ApplySetting(const Setting& setting, std::string_view value, Options* optio
 std::span<const std::string_view> CommandWords();
 bool IsCommand(std::string_view word);
 
-// Whether a word names a line rather than a profile: a path (it contains '/'), pty, sim,
-// sim:OPTIONS, tcp:HOST:PORT, exec:COMMAND or exec-raw:COMMAND.
-bool IsLineWord(std::string_view word);
-// Whether a line is a serial device (a path that is none of the prefixed forms).
+// The line a word names, parsed by the line's own grammar (line/line.h) and worded for the
+// command line when it is none.
+std::optional<LineChoice> ParseLineOption(std::string_view line, std::string* error);
+// Whether a line's word names a serial device (the serial settings apply to it).
 bool IsSerialDevice(std::string_view line);
-// Checks the form of a line as far as it can be checked before opening it.
-bool CheckLine(std::string_view line, std::string* error);
 
 // The closest of candidates to word when it is a likely typing mistake of it, else "".
 std::string_view ClosestName(std::string_view word, std::span<const std::string_view> candidates);

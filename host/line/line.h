@@ -197,8 +197,15 @@ std::vector<SerialPort> ListSerialPorts(const std::string& dev_root = "/dev",
 // they are. OPTIONS of the simulated device, comma-separated: fifo=BYTES, char=TIME,
 // line=TIME (TIME as 0.2ms, 200us or 40, which is ms), prompt=TEXT (escapes \r \n \t \e
 // \\ \, \xHH; it ends at the first unescaped comma).
+// Why a word is no line, for a caller that words it in its own context.
+enum class LineWordFault { kNone, kUnknown, kNoCommand, kBadForm };
 std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSettings& settings,
-                                          std::string* error);
+                                          std::string* error, LineWordFault* fault = nullptr);
+
+// Whether a word is meant as a line, though it may be malformed: sim, pty, a word that begins
+// with one of the line prefixes (sim:, tcp:, exec:, exec-raw:), or a path (it contains '/').
+// A command line tells a line from a profile's name by it.
+bool LooksLikeLine(std::string_view word);
 
 // The simulated device's OPTIONS alone (what follows "sim:"); what is not given keeps its value.
 bool ParseSimOptions(std::string_view text, SimSettings* settings, std::string* error);

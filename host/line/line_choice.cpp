@@ -161,8 +161,39 @@ std::string FormatSerialSettings(const LineSettings& settings) {
   return text;
 }
 
+namespace {
+
+// The words and prefixes that make a line, as LooksLikeLine and ParseLineChoice know them.
+constexpr std::string_view kLineWords[] = {"sim", "pty"};
+constexpr std::string_view kLinePrefixes[] = {"sim:", "tcp:", "exec:", "exec-raw:"};
+
+std::optional<LineChoice> ParseLineWord(std::string_view text, const LineSettings& settings,
+                                        std::string* error, LineWordFault* fault);
+
+}  // namespace
+
+bool LooksLikeLine(std::string_view word) {
+  for (std::string_view w : kLineWords)
+    if (word == w) return true;
+  for (std::string_view prefix : kLinePrefixes)
+    if (word.starts_with(prefix)) return true;
+  return word.find('/') != std::string_view::npos;
+}
+
 std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSettings& settings,
-                                          std::string* error) {
+                                          std::string* error, LineWordFault* fault) {
+  LineWordFault ignored;
+  if (fault == nullptr) fault = &ignored;
+  *fault = LineWordFault::kNone;
+  std::optional<LineChoice> choice = ParseLineWord(text, settings, error, fault);
+  if (!choice && *fault == LineWordFault::kNone) *fault = LineWordFault::kBadForm;
+  return choice;
+}
+
+namespace {
+
+std::optional<LineChoice> ParseLineWord(std::string_view text, const LineSettings& settings,
+                                        std::string* error, LineWordFault* fault) {
   LineChoice wanted;
   wanted.settings = settings;
   if (text.empty() || text == "sim") return wanted;
@@ -180,6 +211,7 @@ std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSetti
     wanted.exec_raw = prefix == "exec-raw:";
     wanted.command = text.substr(prefix.size());
     if (wanted.command.find_first_not_of(" \t") == std::string::npos) {
+      *fault = LineWordFault::kNoCommand;
       *error = "exec line needs a command (" + std::string(prefix) + "COMMAND)";
       return std::nullopt;
     }
@@ -230,10 +262,13 @@ std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSetti
     wanted.path = text;
     return wanted;
   }
+  *fault = LineWordFault::kUnknown;
   *error = "unknown line " + Quote(text) +
            " (use sim, pty, a device such as /dev/ttyUSB0, tcp:HOST:PORT, exec:COMMAND or "
            "exec-raw:COMMAND)";
   return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace mirravane
