@@ -5,6 +5,7 @@
 // included: a stop signal during a batch upload ends it through the normal path below (what was
 // received written out, exit 128 + the signal); anywhere else the handler restores and exits.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,7 +179,22 @@ int Run(int argc, char** argv) {
   char cwd[4096];
   std::string upload =
       options.upload_dir.empty() ? (getcwd(cwd, sizeof cwd) ? cwd : "/") : options.upload_dir;
-  if (!session.SetFolders(upload, upload, &error)) return Fail(error);
+  const std::string download = options.download_dir.empty() ? "." : options.download_dir;
+  if (!options.download_dir.empty()) {
+    struct stat st;
+    if (stat(download.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return Fail("the download folder " + download + " is not a folder");
+  }
+  char download_full[4096];
+  if (realpath(download.c_str(), download_full) == nullptr)
+    return Fail("the download folder " + download + ": " + std::strerror(errno));
+  if (!session.SetFolders(upload, download_full, &error)) return Fail(error);
+  // The received files' policy keeps the folder as the user named it, for their messages.
+  session.received_files().set_policy({download, ExistingFile::kNewName, false});
+  session.set_receive_policy(options.existing == "overwrite" ? ExistingFile::kOverwrite
+                             : options.existing == "skip"    ? ExistingFile::kSkip
+                                                             : ExistingFile::kNewName,
+                             options.keep_partial);
 
   HostContext host{options,
                    *plugins.current(),
@@ -198,8 +214,9 @@ int Run(int argc, char** argv) {
   for (const std::string& note : host.notes) output.Message(note);
   for (char c : held_output) output.Echo(static_cast<std::uint8_t>(c));
   output.FlushEcho();
-  const bool is_send = options.command_id == CommandId::kSend;
-  if (!log.Close() && !is_send) {
+  const bool is_transfer = options.command_id == CommandId::kSend ||
+                       options.command_id == CommandId::kReceive;
+  if (!log.Close() && !is_transfer) {
     // The terminal says so on its status line; this is the last word for the record.
     output.Message("the log stopped: " + log.error());
     if (result.status == 0) result.status = 1;
@@ -208,7 +225,7 @@ int Run(int argc, char** argv) {
     if (!result.message.empty()) output.Message(result.message);  // said already, as it happened
     return result.status;
   }
-  if (!result.message.empty() && is_send) output.Message(result.message);
+  if (!result.message.empty() && is_transfer) output.Message(result.message);
   return 0;
 }
 

@@ -88,7 +88,7 @@ typedef struct _PIP_SOCKET {
   /* Sends cb characters from pData as ioSerPutChar does; stops at the first one dropped. */
   void(APIENTRY* ioSerPutData)(PVOID pData, ULONG cb);
   /* Puts cb bytes from pData back in front of the receive buffer: the next ioSerGetChar
-   * returns pData[0]. Bytes the buffer cannot take (it holds a few KiB) are dropped. */
+   * returns pData[0]. Bytes past the buffer's free room (of 64 KiB) are dropped from the end. */
   void(APIENTRY* ioSerUngetData)(PVOID pData, ULONG cb);
   /* Sends a break on the line (nothing when there is no line). */
   void(APIENTRY* ioSerPutBrk)(void);
@@ -111,8 +111,8 @@ typedef struct _PIP_SOCKET {
    * always binary, under szDownloadDir and nowhere else (see "Received files" below). Any
    * other mode gives NULL (errno EINVAL), as does a file that cannot be opened.
    * Reading: pszName is in platform syntax (the name the host passed to pipSend may stand for
-   * standard input or a pipe); the stream reads CR LF as LF unless the host runs with
-   * --binary; lSize is reserved, pass 0.
+   * standard input or a pipe); "rb" reads byte for byte, "r" reads CR LF as LF unless the host
+   * runs with --binary; lSize is reserved, pass 0.
    * Writing: pszName is the name the sender gave (any bytes; the host reduces it to a plain
    * file name) and lSize the size it announced in bytes, 0 when unknown; NULL with errno
    * ENOSPC when the disk has not that much room, EEXIST when the file exists and the user

@@ -10,6 +10,8 @@ CommandResult RunCommand(HostContext& host, std::unique_ptr<Line>& line, const L
   switch (host.options.command_id) {
     case CommandId::kSend:
       return RunSend(host);
+    case CommandId::kReceive:
+      return RunReceive(host);
     case CommandId::kSetup:
       return RunSetup(host);
     case CommandId::kInfo:

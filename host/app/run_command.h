@@ -15,6 +15,7 @@ namespace mirravane {
 // The batch commands (batch/): each runs its plug-in call and turns the outcome into an exit
 // status and, on failure, one line of text.
 CommandResult RunSend(HostContext& host);
+CommandResult RunReceive(HostContext& host);
 CommandResult RunSetup(HostContext& host);
 CommandResult RunCustom(HostContext& host);
 CommandResult RunInfo(HostContext& host);

@@ -27,6 +27,7 @@
 #include <os2ext.h>
 
 #include "batch/batch_output.h"
+#include "batch/command_notes.h"
 #include "app/run_command.h"
 #include "batch/send_source.h"
 #include "text/message_lines.h"
@@ -48,22 +49,6 @@ namespace {
 // adapter's 16 ms latency timer; a remote that answers more slowly earns more (the session
 // measures it).
 constexpr int kEchoQuietMs = 20;
-
-void Say(HostContext& host, const std::string& text) {
-  if (host.output != nullptr)
-    host.output->Message(text);
-  else
-    std::cerr << "mirravane: " << text << "\n";
-}
-
-// A note before the upload: said now, or once the windows that the terminal shows are gone,
-// since a line written over them would be garbled and then painted over.
-void Note(HostContext& host, const std::string& text) {
-  if (host.windows_on_terminal)
-    host.notes.push_back(text);
-  else
-    Say(host, text);
-}
 
 // How a stop signal that came before or during the upload words its end.
 std::string StoppedText(int sig, std::uint64_t bytes) {
@@ -92,25 +77,6 @@ std::optional<CommandResult> WaitForPeer(HostContext& host) {
     pollfd p{StopWakeFd(), POLLIN, 0};
     poll(&p, 1, 50);
   }
-}
-
-// Puts the session's pass back to nothing when the command ends: it refers to the command's own
-// locals.
-class PassScope {
- public:
-  explicit PassScope(Session& session) : session_(session) {}
-  ~PassScope() { session_.services().after_pass = nullptr; }
-  PassScope(const PassScope&) = delete;
-  PassScope& operator=(const PassScope&) = delete;
-
- private:
-  Session& session_;
-};
-
-// The user profile cannot be read: the message that refuses the upload, broken to fit 80
-// columns (the file's whole path is worth more than one line).
-std::string UnreadableProfileText(const std::string& error) {
-  return WrapAfterName(Printable(error) + "; nothing sent");
 }
 
 // A file the plug-in named in the platform's form ("C:\tmp\p3.py", from its file dialog) as
@@ -155,33 +121,6 @@ void NameTheFile(const Session& session, const std::string& platform_name, const
   outcome->message.replace(0, sent.size(), words);
 }
 
-// The plug-in came from the stored choice (Ctrl-A p in the terminal), which the command line
-// does not show: said first, so an upload that goes wrong names what sent it.
-void SayStoredPlugin(HostContext& host) {
-  if (!host.plugin_from_profile) return;
-  Note(host, "using " + ShownText(host.plugin.protocol_name(), 20) + " (" +
-                 ShownText(host.plugin.module_name(), 20) +
-                 "), the plug-in last chosen in the terminal");
-}
-
-// Each --set made in the plug-in's options dialog for this run; "" or the line that says
-// which was not.
-std::string ApplyRunSettings(HostContext& host, const PluginRun& run, HeldProfileWrites* held) {
-  const std::vector<std::string>& set = host.options.set;
-  if (set.empty()) return "";
-  if (host.presentation == nullptr) return "--set needs the options dialog, which cannot show";
-  held->Hold();
-  host.presentation->SetPluginName(host.plugin.module_name());
-  std::string unmade = host.presentation->AnswerSettings(set, [&] { return run.Setup() == 0; });
-  if (!unmade.empty()) return unmade;
-  constexpr std::string_view kHead = "for this run, not stored: ";
-  std::string list;
-  for (const std::string& s : set) list += (list.empty() ? "" : ", ") + s;
-  Note(host, std::string(kHead) +
-                 ShownText(list, 80 - std::string_view("mirravane: ").size() - kHead.size()));
-  return "";
-}
-
 }  // namespace
 
 CommandResult RunSend(HostContext& host) {
@@ -192,7 +131,7 @@ CommandResult RunSend(HostContext& host) {
 
   SayStoredPlugin(host);
   if (std::string unreadable = UserProfileError(); !unreadable.empty())
-    return {1, UnreadableProfileText(unreadable)};
+    return {1, UnreadableProfileText(unreadable, "nothing sent")};
   PluginRun run(host.plugin, session.socket());
   if (!run.ok()) return {1, CouldNotStart(host.plugin, false)};
   HeldProfileWrites held;

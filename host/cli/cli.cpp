@@ -173,7 +173,7 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
     if (!IsCommand(words[next])) {
       std::string_view near = ClosestName(words[next], CommandWords());
       return Refuse(error, "unknown command '" + ShownText(words[next]) + "' (" +
-                               (near.empty() ? "use " + Join(CommandWords(), ", ")
+                               (near.empty() ? Join(CommandWords(), ", ")
                                              : "did you mean " + std::string(near) + "?") +
                                ")");
     }
@@ -223,9 +223,10 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
 
   const CommandSpec& command = CommandOf(out.command_id);
   if (!out.set.empty() && !command.takes_set)
-    return Refuse(error, "--set is for setup, send and the terminal");
+    return Refuse(error, "--set is for setup, send, receive and the terminal");
   if (command.max_args == 1 && out.args.size() > 1)
-    return Refuse(error, out.command + " takes one file");
+    return Refuse(error, out.command + (command.id == CommandId::kReceive ? " takes one name"
+                                                                          : " takes one file"));
   if (command.max_args == 0 && !out.args.empty())
     return Refuse(error, "unexpected argument '" + ShownText(out.args[0]) + "'" +
                              (out.command.empty() ? "" : " after " + out.command));

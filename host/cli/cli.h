@@ -63,10 +63,14 @@ struct Options {
 
   // --- As before.
   std::string upload_dir;
-  std::string escape = "C-a";  // -e, --escape: the terminal's command key, "C-a" .. "C-z"
-  int escape_key = 1;          // the same key as the control code it sends, 1 (C-a) .. 26
-  std::string script;          // --script: actions of the person at the screen, for batch use
-  bool binary = false;         // --binary: send files byte for byte, CR LF included
+  // --- Receiving.
+  std::string download_dir;      // --download-dir DIR: where received files land ("": here)
+  std::string existing = "new";  // --existing new|overwrite|skip: a received file's name taken
+  bool keep_partial = false;     // --keep-partial: a file not received whole stays as NAME.part
+  std::string escape = "C-a";    // -e, --escape: the terminal's command key, "C-a" .. "C-z"
+  int escape_key = 1;            // the same key as the control code it sends, 1 (C-a) .. 26
+  std::string script;            // --script: actions of the person at the screen, for batch use
+  bool binary = false;           // --binary: send files byte for byte, CR LF included
   bool help = false;
   bool version = false;
 };

@@ -12,6 +12,10 @@ constexpr CommandSpec kCommands[] = {
     {CommandId::kSend, "send", kNeedsLine | kNeedsPlugin | kAsksPerson | kAsksWithoutArgs, 1, true,
      "[FILE]", "upload FILE (- for standard input; none: the file dialog)",
      "send without a FILE opens the file dialog: run it on a terminal or give a --script"},
+    {CommandId::kReceive, "receive", kNeedsLine | kNeedsPlugin, 1, true, "[NAME]",
+     "receive files into --download-dir (NAME: the file's name\nfor a protocol that "
+     "carries none, such as XMODEM)",
+     ""},
     {CommandId::kSetup, "setup", kNeedsPlugin | kAsksPerson, 0, true, "",
      "the plug-in's options dialog",
      "setup shows a dialog: run it on a terminal or give a --script"},

@@ -12,7 +12,7 @@
 
 namespace mirravane {
 
-enum class CommandId { kTerminal, kSend, kSetup, kInfo, kCustom, kPlugins };
+enum class CommandId { kTerminal, kSend, kReceive, kSetup, kInfo, kCustom, kPlugins };
 
 // What a command needs before it runs.
 enum CommandNeeds : unsigned {

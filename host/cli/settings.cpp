@@ -242,6 +242,22 @@ bool ApplyUploadDir(std::string_view v, Options* o, std::string* e) {
   o->upload_dir = v;
   return true;
 }
+bool ApplyDownloadDir(std::string_view v, Options* o, std::string* e) {
+  if (!NotEmpty(v, "download folder", e)) return false;
+  o->download_dir = v;
+  return true;
+}
+bool ApplyExisting(std::string_view v, Options* o, std::string* e) {
+  std::string word = Lower(v);
+  if (word != "new" && word != "overwrite" && word != "skip")
+    return Fail(
+        e, "unknown choice " + Quote(v) + " for an existing file (use new, overwrite or skip)");
+  o->existing = word;
+  return true;
+}
+bool ApplyKeepPartial(std::string_view v, Options* o, std::string* e) {
+  return ParseSwitch(v, &o->keep_partial, e);
+}
 bool ApplyEscape(std::string_view v, Options* o, std::string* e) {
   if (!ParseEscape(v, &o->escape, e)) return false;
   o->escape_key = o->escape[2] - 'a' + 1;  // "C-t" -> 20, the control code the key sends
@@ -283,6 +299,9 @@ constexpr Setting kSettings[] = {
     {"echo", 0, "echo", "", "on", S::kAny, false, ApplyEcho},
     {"quiet", 0, "", "", "on", S::kAny, false, ApplyQuiet},
     {"upload-dir", 0, "upload-dir", "DIR", "", S::kAny, true, ApplyUploadDir},
+    {"download-dir", 0, "download-dir", "DIR", "", S::kAny, true, ApplyDownloadDir},
+    {"existing", 0, "existing", "MODE", "", S::kAny, false, ApplyExisting},
+    {"keep-partial", 0, "keep-partial", "", "on", S::kAny, false, ApplyKeepPartial},
     {"escape", 'e', "escape", "KEY", "", S::kAny, false, ApplyEscape},
     {"script", 0, "", "FILE", "", S::kAny, false, ApplyScript},
     {"binary", 0, "", "", "on", S::kAny, false, ApplyBinary},

@@ -90,6 +90,12 @@ Plug-ins and files:
                          setup stores it; send and the terminal use it for
                          this run only
       --upload-dir DIR   the folder the file dialog starts in
+      --download-dir DIR
+                         where received files land, under plain names, and
+                         nowhere else (default: the working folder)
+      --existing MODE    a received file whose name is taken: new (name.1, the
+                         default), overwrite or skip
+      --keep-partial     keep a file not received whole, as NAME.part
       --binary           read files byte for byte: the CR of a CR LF is sent
                          too (CR CR on the line); without it CR LF reads as LF
       --script FILE      act as the person at the screen from FILE

@@ -26,6 +26,16 @@ void ReceiveBuffer::Push(std::span<const std::uint8_t> bytes) {
   }
 }
 
+std::size_t ReceiveBuffer::Unget(std::span<const std::uint8_t> bytes) {
+  const std::size_t n = std::min(bytes.size(), room());
+  for (std::size_t i = n; i-- > 0;) {
+    head_ = (head_ + capacity_ - 1) % capacity_;
+    data_[head_] = bytes[i];
+    ++size_;
+  }
+  return n;
+}
+
 int ReceiveBuffer::Pop() {
   if (size_ == 0) return -1;
   int b = data_[head_];

@@ -27,6 +27,9 @@ class ReceiveBuffer {
   void Commit(std::size_t n);
 
   void Push(std::span<const std::uint8_t> bytes);  // drops nothing: stops at room()
+  // Puts bytes back in front, so the next Pop returns bytes[0]; what does not fit in room() is
+  // dropped from their end. How many were put back.
+  std::size_t Unget(std::span<const std::uint8_t> bytes);
   // The next byte, or -1 when empty.
   int Pop();
 

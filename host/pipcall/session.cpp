@@ -82,26 +82,41 @@ void APIENTRY SerPutData(PVOID data, ULONG cb) {
   for (ULONG i = 0; i < cb; ++i)
     if (!g_current || !g_current->PutChar(static_cast<const std::uint8_t*>(data)[i])) return;
 }
-void APIENTRY SerUngetData(PVOID, ULONG) {}
+void APIENTRY SerUngetData(PVOID data, ULONG cb) {
+  if (g_current == nullptr || data == nullptr) return;
+  g_current->received().Unget({static_cast<const std::uint8_t*>(data), cb});
+}
 void APIENTRY SerPutBrk() {
   if (g_current && g_current->line()) g_current->line()->SendBreak();
 }
-FILE* APIENTRY Fopen(PCSZ name, PCSZ mode, LONG) {
-  // Plug-ins read files here; writing through the host is not offered.
-  if (!g_current || name == nullptr || mode == nullptr || mode[0] != 'r' ||
-      std::strchr(mode, '+') != nullptr) {
+// "r...": a file to read, byte for byte with a 'b' ("rb", a file transfer's); "w" or "wb": a
+// received file. Nothing else (no '+', no append).
+FILE* APIENTRY Fopen(PCSZ name, PCSZ mode, LONG size) {
+  const bool known = mode != nullptr && std::strchr(mode, '+') == nullptr &&
+                     (mode[0] == 'r' ||
+                      (mode[0] == 'w' && (mode[1] == '\0' || (mode[1] == 'b' && mode[2] == '\0'))));
+  if (!g_current || name == nullptr || !known) {
     errno = EINVAL;
     return nullptr;
   }
-  return g_current->OpenStream(name);
+  if (mode[0] == 'w')
+    return g_current->received_files().Open(name, size > 0 ? static_cast<std::uint64_t>(size) : 0);
+  return g_current->OpenStream(name, std::strchr(mode, 'b') != nullptr);
 }
 LONG APIENTRY Fclose(FILE* f) {
   if (f == nullptr) return -1;
+  if (g_current && g_current->received_files().Owns(f)) return g_current->received_files().Close(f);
   return std::fclose(f);
 }
 LONG APIENTRY Fseek(FILE* f, LONG offset, LONG origin) { return std::fseek(f, offset, origin); }
 LONG APIENTRY Ftell(FILE* f) { return static_cast<LONG>(std::ftell(f)); }
-LONG APIENTRY Fwrite(PVOID, ULONG, ULONG, FILE*) { return 0; }
+LONG APIENTRY Fwrite(PVOID buffer, ULONG size, ULONG count, FILE* f) {
+  if (g_current == nullptr || buffer == nullptr || !g_current->received_files().Owns(f)) {
+    errno = EBADF;
+    return 0;
+  }
+  return static_cast<LONG>(g_current->received_files().Write(buffer, size, count, f));
+}
 LONG APIENTRY Fread(PVOID buffer, ULONG size, ULONG count, FILE* f) {
   return static_cast<LONG>(std::fread(buffer, size, count, f));
 }
@@ -109,9 +124,21 @@ LONG APIENTRY Fgetc(FILE* f) { return std::fgetc(f); }
 void APIENTRY CoreLoopService() {
   if (g_current) g_current->CoreLoop();
 }
-void APIENTRY SerSetParm(PVOID) {}
-void APIENTRY SerQueryParm(PVOID) {}
-PVOID APIENTRY TransferWin(ULONG, PVOID) { return nullptr; }
+void APIENTRY SerSetParm(PVOID parm) {
+  if (g_current && parm) g_current->SetLineParm(static_cast<PIP_SERPARM*>(parm));
+}
+void APIENTRY SerQueryParm(PVOID parm) {
+  if (g_current && parm) g_current->QueryLineParm(static_cast<PIP_SERPARM*>(parm));
+}
+PVOID APIENTRY TransferWin(ULONG action, PVOID data) {
+  if (g_current == nullptr) return nullptr;
+  return g_current->TransferWindow(action, static_cast<const PIP_XFER*>(data));
+}
+
+// The line's parity and flow as the socket's record writes them, and back.
+constexpr Parity kParities[] = {Parity::kNone, Parity::kOdd, Parity::kEven, Parity::kMark,
+                                Parity::kSpace};
+constexpr FlowControl kFlows[] = {FlowControl::kNone, FlowControl::kRtsCts, FlowControl::kXonXoff};
 
 void CopyField(CHAR (&field)[CCHMAXPATH], const char* text) {
   std::memset(field, 0, sizeof field);
@@ -147,7 +174,90 @@ Session::Session(SessionServices services, Line* line)
   socket_.ioSerSetParm = SerSetParm;
   socket_.ioSerQueryParm = SerQueryParm;
   socket_.dlgTransferWin = TransferWin;
+  set_line(line);
   g_current = this;
+}
+
+void Session::set_line(Line* line) {
+  line_ = line;
+  socket_.hfComDevice = line != nullptr ? ++last_handle_ : 0;
+}
+
+void Session::set_receive_policy(ExistingFile existing, bool keep_partial) {
+  ReceivePolicy policy = received_files_.policy();
+  policy.existing = existing;
+  policy.keep_partial = keep_partial;
+  received_files_.set_policy(std::move(policy));
+}
+
+void Session::QueryLineParm(PIP_SERPARM* parm) {
+  if (parm->cb != sizeof(PIP_SERPARM) || line_ == nullptr || parm->hf != socket_.hfComDevice) {
+    if (parm->cb == sizeof(PIP_SERPARM)) parm->rc = PIP_SERPARM_BADHANDLE;
+    return;
+  }
+  if (line_->Baud() == 0) {
+    parm->rc = PIP_SERPARM_NONE;
+    return;
+  }
+  const LineSettings s = line_->Settings();
+  parm->ulBaud = s.baud;
+  parm->bDataBits = static_cast<BYTE>(s.data_bits);
+  parm->bStopBits = static_cast<BYTE>(s.stop_bits);
+  for (BYTE i = 0; i < std::size(kParities); ++i)
+    if (kParities[i] == s.parity) parm->bParity = i;
+  for (BYTE i = 0; i < std::size(kFlows); ++i)
+    if (kFlows[i] == s.flow) parm->bFlow = i;
+  parm->rc = PIP_SERPARM_DONE;
+}
+
+void Session::SetLineParm(PIP_SERPARM* parm) {
+  if (parm->cb != sizeof(PIP_SERPARM) || line_ == nullptr || parm->hf != socket_.hfComDevice) {
+    if (parm->cb == sizeof(PIP_SERPARM)) parm->rc = PIP_SERPARM_BADHANDLE;
+    return;
+  }
+  if (line_->Baud() == 0) {
+    parm->rc = PIP_SERPARM_NONE;
+    return;
+  }
+  LineSettings s;
+  s.baud = parm->ulBaud;
+  s.data_bits = parm->bDataBits;
+  s.stop_bits = parm->bStopBits;
+  if (!IsSupportedBaud(s.baud) || s.data_bits < 5 || s.data_bits > 8 ||
+      (s.stop_bits != 1 && s.stop_bits != 2) || parm->bParity >= std::size(kParities) ||
+      parm->bFlow >= std::size(kFlows)) {
+    parm->rc = PIP_SERPARM_REFUSED;
+    return;
+  }
+  s.parity = kParities[parm->bParity];
+  s.flow = kFlows[parm->bFlow];
+  Flush();  // what was sent at the old speed goes out at it
+  std::string why;
+  parm->rc = line_->Configure(s, &why) ? PIP_SERPARM_DONE : PIP_SERPARM_REFUSED;
+  if (parm->rc == PIP_SERPARM_DONE) socket_.ulBaud = s.baud;
+}
+
+PVOID Session::TransferWindow(ULONG action, const PIP_XFER* xfer) {
+  static char kShown = 1;  // a non-null answer that points at nothing the plug-in may use
+  if (xfer != nullptr && xfer->cb >= sizeof(PIP_XFER)) {
+    last_xfer_ = *xfer;
+    last_xfer_.szFile[sizeof last_xfer_.szFile - 1] = '\0';
+    last_xfer_.szStatus[sizeof last_xfer_.szStatus - 1] = '\0';
+    last_xfer_.szProtocol[sizeof last_xfer_.szProtocol - 1] = '\0';
+    xfer_seen_ = true;
+  }
+  const PIP_XFER* figures = xfer_seen_ ? &last_xfer_ : nullptr;
+  if (action == PIP_TW_CLOSE) {
+    if (services_.transfer_window) services_.transfer_window(action, figures);
+    return nullptr;
+  }
+  if (action != PIP_TW_OPEN && action != PIP_TW_UPDATE) return nullptr;
+  CoreLoop();
+  if (services_.transfer_window && !services_.transfer_window(action, figures))
+    cancel_requested_ = true;  // the window's Cancel: every wait of the transfer ends too
+  const bool go_on = !cancel_requested_ && !line_failed();
+  if (cancel_requested_) cancelled_ = true;
+  return go_on ? &kShown : nullptr;
 }
 
 Session::~Session() {
@@ -173,11 +283,17 @@ bool Session::SetFolders(const std::string& upload, const std::string& download,
     return false;
   CopyField(socket_.szUploadDir, up);
   CopyField(socket_.szDownloadDir, down);
+  ReceivePolicy policy = received_files_.policy();
+  policy.folder = download;
+  received_files_.set_policy(std::move(policy));
   return true;
 }
 
 void Session::ResetTransfer() {
   Flush();
+  received_files_.Reset();
+  last_xfer_ = PIP_XFER{};
+  xfer_seen_ = false;
   cancel_requested_ = false;
   cancelled_ = false;
   dropping_ = false;
@@ -518,13 +634,14 @@ void Session::OfferFile(std::string platform_name, int fd) {
   offered_fd_ = fd;
 }
 
-FILE* Session::OpenStream(const char* platform_name) {
+FILE* Session::OpenStream(const char* platform_name, bool binary) {
+  binary = binary || binary_;
   char linux_path[4096];
   stream_opened_ = false;
   opened_name_ = platform_name;
   if (offered_fd_ >= 0 && offered_name_ == platform_name) {
     FILE* f = OpenTextStreamFd(
-        offered_fd_, binary_, &stream_, SystemFileReader(),
+        offered_fd_, binary, &stream_, SystemFileReader(),
         [this](int fd, bool between_lines) { return AwaitSource(fd, between_lines); });
     open_error_ = f == nullptr ? errno : 0;
     if (f != nullptr) offered_fd_ = -1;  // the stream closes it
@@ -537,7 +654,7 @@ FILE* Session::OpenStream(const char* platform_name) {
     return nullptr;
   }
   FILE* f =
-      OpenTextStream(linux_path, binary_, &stream_, SystemFileReader(),
+      OpenTextStream(linux_path, binary, &stream_, SystemFileReader(),
                      [this](int fd, bool between_lines) { return AwaitSource(fd, between_lines); });
   open_error_ = f == nullptr ? errno : 0;
   stream_opened_ = f != nullptr;

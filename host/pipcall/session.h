@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "pipcall/receive_buffer.h"
+#include "pipcall/received_files.h"
 #include "pipcall/text_stream.h"
 
 namespace mirravane {
@@ -40,6 +41,10 @@ struct SessionServices {
   std::function<void(const char*)> error_message;
   // The terminal screen: one received (or echoed) byte to show.
   std::function<void(std::uint8_t)> screen;
+  // The host's transfer window (the socket's dlgTransferWin): action is PIP_TW_OPEN, _UPDATE
+  // or _CLOSE with the plug-in's figures (null for a CLOSE without them); false from an
+  // update asks the plug-in to stop. Empty: nothing is shown and transfers go on.
+  std::function<bool(ULONG action, const PIP_XFER* xfer)> transfer_window;
   // One non-blocking pass of the window system (input and queued messages).
   std::function<void()> pump_windows;
   // Called at the end of every CoreLoop pass and between the slices of every wait, e.g. to
@@ -60,11 +65,17 @@ class Session {
   PIP_SOCKET& socket() { return socket_; }
   SessionServices& services() { return services_; }
   Line* line() const { return line_; }
-  // The line from now on (the terminal's reconnect; null while there is none).
-  void set_line(Line* line) { line_ = line; }
+  // The line from now on (the terminal's reconnect; null while there is none). The socket's
+  // hfComDevice names it: a new handle for each line, 0 for none.
+  void set_line(Line* line);
   ReceiveBuffer& received() { return rx_; }
+  // The files a plug-in receives (fopen's write mode) and where they may go.
+  ReceivedFiles& received_files() { return received_files_; }
+  const ReceivedFiles& received_files() const { return received_files_; }
+  void set_receive_policy(ExistingFile existing, bool keep_partial);
 
-  // Sets the upload and download folders from Linux paths, shown in the platform's syntax.
+  // Sets the upload and download folders from Linux paths, shown in the platform's syntax;
+  // received files land in download.
   bool SetFolders(const std::string& upload, const std::string& download, std::string* error);
   // --binary: files are streamed byte for byte instead of as text.
   void set_binary(bool binary) { binary_ = binary; }
@@ -97,8 +108,16 @@ class Session {
   // the line failed or the upload was cancelled.
   LONG TimedGetChar(ULONG msec);
 
-  // Forgets what the last upload left (counts, stream, cancel) before the next one.
+  // Forgets what the last upload left (counts, stream, cancel, received files) before the next.
   void ResetTransfer();
+  // The transfer window's service: PIP_TW_UPDATE answers null (stop) on a cancel, a failed line
+  // or the front end's Cancel. The last figures are kept for the outcome.
+  PVOID TransferWindow(ULONG action, const PIP_XFER* xfer);
+  const PIP_XFER& last_transfer() const { return last_xfer_; }
+  bool transfer_shown() const { return xfer_seen_; }
+  // The socket's ioSerSetParm and ioSerQueryParm.
+  void SetLineParm(PIP_SERPARM* parm);
+  void QueryLineParm(PIP_SERPARM* parm);
 
   // Asks the plug-in to stop as its Cancel button would (safe from a signal handler's flag).
   void RequestCancel() { cancel_requested_ = true; }
@@ -124,7 +143,8 @@ class Session {
   bool stream_opened() const { return stream_opened_; }
   int open_error() const { return open_error_; }
   const std::string& opened_name() const { return opened_name_; }
-  FILE* OpenStream(const char* platform_name);
+  // A file to read: binary (byte for byte) when asked or under --binary, else CR LF as LF.
+  FILE* OpenStream(const char* platform_name, bool binary = false);
   // A file the host opened itself (standard input, a pipe, a FIFO): the next fopen of exactly
   // platform_name reads fd instead of opening the name. The session owns fd from here on.
   void OfferFile(std::string platform_name, int fd);
@@ -162,6 +182,10 @@ class Session {
   void NoteArrival();
 
   PIP_SOCKET socket_{};
+  ReceivedFiles received_files_;
+  PIP_XFER last_xfer_{};
+  bool xfer_seen_ = false;
+  HFILE last_handle_ = 0;
   SessionServices services_;
   Line* line_;
   ReceiveBuffer rx_;

@@ -38,7 +38,10 @@ struct TransferResult {
 TransferResult RunTransfer(Session& session, const PluginRun& run, const TransferRequest& request);
 
 // How it ended; shown is the file as the user named it ("" to take the session's opened name).
+// A plug-in that showed the transfer window (a file transfer) is judged by its files and its
+// last status; a receive by the files that landed whole; an upload that typed a file by what
+// the stream and the line saw.
 UploadOutcome DescribeTransfer(const Session& session, const TransferResult& result,
-                               std::string_view shown = {});
+                               std::string_view shown = {}, bool receive = false);
 
 }  // namespace mirravane

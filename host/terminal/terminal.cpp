@@ -295,6 +295,11 @@ void Terminal::OnKey(ULONG flags, USHORT ch, USHORT vk) {
     case EscapeKeys::Meaning::kKey:
       break;
   }
+  // A transfer the host's window shows: Esc and Ctrl-C are its Cancel.
+  if (uploading_ && host_.session.transfer_shown() && (vk == VK_ESC || ch == 3)) {
+    host_.session.RequestCancel();
+    return;
+  }
   if (help_.open()) {
     help_.Key(vk, ch);
     tty_.Invalidate();

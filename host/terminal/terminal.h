@@ -103,6 +103,9 @@ class Terminal {
   void SendFile();
   // An upload with plug-in index (the current one unless the remote's sequence named another).
   void Upload(bool automatic, std::size_t index);
+  // A send or a receive by the plug-in at index, from its call to its outcome on the status line.
+  void Transfer(bool receive, bool automatic, std::size_t index);
+  std::vector<StatusPart> TransferStatus() const;
   void Options();
   // --set's changes made in the current plug-in's options dialog for this session only: ""
   // or the line that says which the dialog refused.

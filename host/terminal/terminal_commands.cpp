@@ -95,11 +95,13 @@ std::vector<HelpSection> Terminal::HelpSections() const {
 
 void Terminal::SendFile() { Upload(false, plugins_.current()); }
 
-void Terminal::Upload(bool automatic, std::size_t index) {
-  if (!line_open()) return Status(NoLine() + "; nothing can be sent");
+void Terminal::Upload(bool automatic, std::size_t index) { Transfer(false, automatic, index); }
+
+void Terminal::Transfer(bool receive, bool automatic, std::size_t index) {
+  const char* what = receive ? "received" : "sent";
+  if (!line_open()) return Status(NoLine() + "; nothing can be " + what);
   Plugin& plugin = plugins_.at(index);
-  if (!plugins_.Start(index))
-    return Status("the " + plugin.protocol_name() + " plug-in could not create its settings");
+  if (!plugins_.Start(index)) return Status(CouldNotStart(plugin, true));
   view_.Leave();
   help_.Close();
   message_.clear();  // the dialog's keys and the upload's count take the status line
@@ -108,7 +110,17 @@ void Terminal::Upload(bool automatic, std::size_t index) {
   upload_stopped_ = false;
   modal_read_ended_ = false;
   upload_start_.reset();
-  const TransferResult transfer = RunTransfer(session, plugins_.run(index), TransferRequest{});
+  // A plug-in that moves files shows its figures through the host's transfer window: on the
+  // status line, with Esc as its Cancel.
+  session.services().transfer_window = [this](ULONG action, const PIP_XFER*) {
+    if (action == PIP_TW_OPEN && !upload_start_) upload_start_ = Clock::now();
+    tty_.Invalidate();
+    return true;
+  };
+  TransferRequest request;
+  request.receive = receive;
+  const TransferResult transfer = RunTransfer(session, plugins_.run(index), request);
+  session.services().transfer_window = nullptr;
   uploading_ = upload_stopped_ = false;
   upload_start_.reset();
   // What came while the dialog was open is on the screen now; only a sequence seen in what
@@ -117,14 +129,16 @@ void Terminal::Upload(bool automatic, std::size_t index) {
   plugins_.EndOthers();
   if (session.line_failed()) LineLost(session.line_error());  // the outcome below names it
 
-  const std::string name = LinuxName(session.opened_name());
-  const bool nothing_opened = session.opened_name().empty() && session.open_error() == 0 &&
-                              !session.line_failed() && session.plugin_error().empty();
-  if (transfer.rc != 0 && nothing_opened) {
+  const bool moved_nothing = !session.transfer_shown() && session.open_error() == 0 &&
+                             !session.line_failed() && session.plugin_error().empty() &&
+                             session.received_files().files().empty();
+  if (receive && transfer.rc != 0 && moved_nothing) {
+    Message("The " + plugin.protocol_name() + " plug-in only sends files; it cannot receive them.");
+  } else if (!receive && transfer.rc != 0 && moved_nothing && session.opened_name().empty()) {
     Status(automatic ? "no file sent (the remote asked for one)" : "no file sent");
   } else {
-    // The line counts what it dropped since it opened; this upload's share is what is new.
-    UploadOutcome outcome = DescribeTransfer(session, transfer, name);
+    const std::string name = LinuxName(session.opened_name());
+    UploadOutcome outcome = DescribeTransfer(session, transfer, name, receive);
     // The file's name shortens in the middle, the words around it lose their end.
     Status(MessageParts(outcome.message, Printable(name)), kOutcomeSeconds);
   }
@@ -166,13 +180,7 @@ void Terminal::Custom() {
   BackFromWindow();
 }
 
-void Terminal::Receive() {
-  message_.clear();
-  if (plugins_.CurrentRun().Receive(nullptr) != 0)
-    Message("The " + plugins_.Current().protocol_name() +
-            " plug-in only sends files; it cannot receive them.");
-  BackFromWindow();
-}
+void Terminal::Receive() { Transfer(true, false, plugins_.current()); }
 
 void Terminal::ChooseProtocol() {
   message_.clear();

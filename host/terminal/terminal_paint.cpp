@@ -115,6 +115,7 @@ std::vector<StatusPart> Terminal::StatusParts() const {
   if (escape_.armed()) return commands_.Hint(escape, InDialog());
   if (!message_.empty() && Clock::now() < message_until_) return message_;
   Session& session = host_.session;
+  if (uploading_ && session.transfer_shown() && InDialog() == false) return TransferStatus();
   if (uploading_ && session.stream_opened()) {
     UploadFigures f;
     f.done = session.bytes_sent();
@@ -131,6 +132,37 @@ std::vector<StatusPart> Terminal::StatusParts() const {
   if (view_.active())
     return view_.Status(ViewRange(), RemoteRows(), hex_view_ ? "hex rows" : "scrollback");
   return NormalStatus();
+}
+
+// The host's transfer window, as the status line shows it: what moves, how far, how well.
+std::vector<StatusPart> Terminal::TransferStatus() const {
+  const PIP_XFER& x = host_.session.last_transfer();
+  auto kib = [](ULONG n) {
+    return n < 10240 ? std::to_string(n) + " B" : std::to_string(n / 1024) + " KiB";
+  };
+  std::vector<StatusPart> parts;
+  std::string head = std::string(x.ulDirection == PIP_XFER_RECEIVE ? "receiving" : "sending");
+  if (x.szProtocol[0] != '\0') head = Printable(x.szProtocol) + " " + head;
+  parts.push_back({head, 0, false, ""});
+  if (x.szFile[0] != '\0') {
+    std::string file = Printable(x.szFile);
+    if (x.ulFiles > 1)
+      file += " (" + std::to_string(x.ulFile) + " of " + std::to_string(x.ulFiles) + ")";
+    parts.push_back(PathPart(file, 1, " "));
+  }
+  std::string count = kib(x.ulBytes) + (x.ulTotal > 0 ? " of " + kib(x.ulTotal) : "");
+  if (x.ulTotal > 0) count += " (" + std::to_string(x.ulBytes * 100ull / x.ulTotal) + "%)";
+  parts.push_back({count, 0, false, "  "});
+  if (upload_start_) {
+    const double s = std::chrono::duration<double>(Clock::now() - *upload_start_).count();
+    if (s > 0.5) parts.push_back({kib(static_cast<ULONG>(x.ulBytes / s)) + "/s", 2, false, "  "});
+  }
+  parts.push_back({std::to_string(x.ulBlocks) + " blocks, " + std::to_string(x.ulRetries) +
+                       " retries, " + std::to_string(x.ulErrors) + " errors",
+                   3, false, "  "});
+  if (x.szStatus[0] != '\0') parts.push_back(WordsPart(Printable(x.szStatus), 4, "  "));
+  parts.push_back({"Esc cancels", 0, false, " | "});
+  return parts;
 }
 
 std::vector<StatusPart> Terminal::NormalStatus() const {

@@ -191,11 +191,12 @@ TEST(ParseCommandLine, RefusesWithOneLineNamingTheCulprit) {
   };
   const Row rows[] = {
       {{"frobnicate"},
-       "unknown command or profile 'frobnicate' (commands: send, setup, info, custom, plugins; "
+       "unknown command or profile 'frobnicate' (commands: send, receive, setup, info, custom, "
+       "plugins; "
        "no configuration file in use)"},
       {{"sned"}, "unknown command or profile 'sned' (did you mean send?)"},
       {{"/dev/x", "sned"}, "unknown command 'sned' (did you mean send?)"},
-      {{"/dev/x", "pico"}, "unknown command 'pico' (use send, setup, info, custom, plugins)"},
+      {{"/dev/x", "pico"}, "unknown command 'pico' (send, receive, setup, info, custom, plugins)"},
       {{"--bogus"}, "unknown option --bogus (see --help)"},
       {{"--baudd=9600"}, "unknown option --baudd (did you mean --baud?)"},
       {{"-x"}, "unknown option -x (see --help)"},
@@ -241,7 +242,7 @@ TEST(ParseCommandLine, RefusesWithOneLineNamingTheCulprit) {
       {{"--imap", "lfcrlf,lfrc"},
        "--imap: unknown map 'lfrc' (use crlf, crcrlf, igncr, lfcr, lfcrlf, ignlf, bsdel, delbs "
        "or none, separated by commas)"},
-      {{"--set", "Delay=5", "info"}, "--set is for setup, send and the terminal"},
+      {{"--set", "Delay=5", "info"}, "--set is for setup, send, receive and the terminal"},
       {{"setup", "--set", "=5"}, "--set: '=5' is not LABEL=VALUE (for example \"Delay=5\")"},
       {{"--scrollback", "-1"}, "--scrollback: '-1' is not a number of lines from 0 to 1000000"},
       {{"--wait", "soon"}, "--wait: 'soon' is not a number of seconds from 0 to 86400"},

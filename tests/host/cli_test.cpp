@@ -80,8 +80,8 @@ TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
   };
   const Row rows[] = {
       {{"frobnicate"},
-       "mirravane: unknown command or profile 'frobnicate' (commands: send, setup, info, custom, "
-       "plugins; no configuration file in use)\n"},
+       "mirravane: unknown command or profile 'frobnicate' (commands: send, receive, setup, "
+       "info, custom, plugins; no configuration file in use)\n"},
       {{"--bogus"}, "mirravane: unknown option --bogus (see --help)\n"},
       {{"--pip"}, "mirravane: --pip needs a value (PATH|NAME)\n"},
       {{"--pip", "/nonexistent/pip.so", "info"},
@@ -125,7 +125,10 @@ TEST(Cli, ExitStatusSaysWhoseFaultItIs) {
       {{"-e", "C-m"}, {}, 2, "mirravane: -e: C-M is Enter, which the remote side needs"},
       {{"sim:fifo=lots", "send", "f"}, {}, 2, "mirravane: "},
       {{"--line", "sim:nothing=1", "info"}, {}, 2, "mirravane: --line: unknown sim option"},
-      {{"--set", "Delay=5", "info"}, {}, 2, "mirravane: --set is for setup, send and the terminal"},
+      {{"--set", "Delay=5", "info"},
+       {},
+       2,
+       "mirravane: --set is for setup, send, receive and the terminal"},
       {{"--imap", "crlf,nope"}, {}, 2, "mirravane: --imap: unknown map 'nope'"},
       {{"pico"}, {broken_config}, 2, "mirravane: " + dir + "/config:3: unknown key 'sped'"},
       {{"info"}, {broken_config}, 2, "mirravane: " + dir + "/config:3: unknown key 'sped'"},
