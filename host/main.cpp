@@ -214,8 +214,8 @@ int Run(int argc, char** argv) {
   for (const std::string& note : host.notes) output.Message(note);
   for (char c : held_output) output.Echo(static_cast<std::uint8_t>(c));
   output.FlushEcho();
-  const bool is_transfer = options.command_id == CommandId::kSend ||
-                       options.command_id == CommandId::kReceive;
+  const bool is_transfer =
+      options.command_id == CommandId::kSend || options.command_id == CommandId::kReceive;
   if (!log.Close() && !is_transfer) {
     // The terminal says so on its status line; this is the last word for the record.
     output.Message("the log stopped: " + log.error());
