@@ -21,11 +21,11 @@
 namespace mirravane {
 namespace {
 
-constexpr int kStallMs = 50;                       // a send's wait before it reads the line
-constexpr std::size_t kSendPiece = 4096;           // bytes between looks at the stop
-constexpr std::size_t kReadBudget = 64 * 1024;     // bytes read per ReadWaiting
-constexpr int kOutputStallMs = 5000;               // a descriptor that takes nothing this long
-                                                   // is given up (the script goes on)
+constexpr int kStallMs = 50;                    // a send's wait before it reads the line
+constexpr std::size_t kSendPiece = 4096;        // bytes between looks at the stop
+constexpr std::size_t kReadBudget = 64 * 1024;  // bytes read per ReadWaiting
+constexpr int kOutputStallMs = 5000;            // a descriptor that takes nothing this long
+                                                // is given up (the script goes on)
 
 // Writes all of bytes to fd; false when it fails or takes nothing for kOutputStallMs.
 bool WriteAll(int fd, std::string_view bytes) {

@@ -63,10 +63,10 @@ class LineScriptSession : public ScriptSession {
 
   Line& line_;
   LineScriptOptions options_;
-  std::string held_;      // read and shown, not yet returned by PollReceived
+  std::string held_;  // read and shown, not yet returned by PollReceived
   bool ended_ = false;
   std::string ended_why_;
-  bool output_failed_ = false;  // the output descriptor refused a write: nothing more to it
+  bool output_failed_ = false;     // the output descriptor refused a write: nothing more to it
   bool open_output_line_ = false;  // what was shown last did not end its line
 };
 

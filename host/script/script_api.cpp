@@ -225,10 +225,9 @@ int Exit(lua_State* L) {
 
 void OpenSessionFunctions(lua_State* L) {
   const luaL_Reg functions[] = {
-      {"send", Send},       {"sendline", SendLine}, {"send_break", SendBreak},
-      {"dtr", Dtr},         {"rts", Rts},           {"speed", Speed},
-      {"upload", Upload},   {"receive", Receive},   {"print", Print},
-      {"log", Log},         {"plain", Plain},       {"exit", Exit},
+      {"send", Send},   {"sendline", SendLine}, {"send_break", SendBreak}, {"dtr", Dtr},
+      {"rts", Rts},     {"speed", Speed},       {"upload", Upload},        {"receive", Receive},
+      {"print", Print}, {"log", Log},           {"plain", Plain},          {"exit", Exit},
   };
   for (const luaL_Reg& f : functions) lua_register(L, f.name, f.func);
 }

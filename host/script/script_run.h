@@ -25,9 +25,9 @@ inline constexpr int kSliceMs = 100;
 struct ScriptRun {
   explicit ScriptRun(ScriptSession& s) : session(s) {}
   ScriptSession& session;
-  std::string pending;     // received, not yet taken by a match
+  std::string pending;      // received, not yet taken by a match
   bool line_ended = false;  // the session said the line is over
-  std::string ended_why;   // its words for that
+  std::string ended_why;    // its words for that
   // Set by a stop or exit(): from then on every instruction and call ends the script.
   bool ending = false;
   bool stopped = false;  // ending because the user stopped (else because of exit())

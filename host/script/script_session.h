@@ -26,7 +26,7 @@ struct ScriptTransfer {
 
 // What PollReceived read.
 struct ScriptReceived {
-  std::string bytes;  // what arrived, in order (may be empty)
+  std::string bytes;   // what arrived, in order (may be empty)
   bool ended = false;  // the line is over: nothing more will come, sending fails
   std::string why;     // ended: one line naming the line and the reason
 };

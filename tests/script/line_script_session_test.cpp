@@ -99,8 +99,8 @@ TEST(LineScriptSession, PrintStartsALineOfItsOwn) {
   options.print_fd = shown.fd();
   LineScriptSession session(*line, options);
   const ScriptOutcome out = RunScriptText(
-      "t.lua", "expect('login: ', 20000) print('seen the prompt') send('x\\n') expect('x\\n')",
-      {}, session);
+      "t.lua", "expect('login: ', 20000) print('seen the prompt') send('x\\n') expect('x\\n')", {},
+      session);
   EXPECT_EQ(out.end, ScriptOutcome::End::kFinished) << out.message;
   EXPECT_EQ(shown.Text(), "login: \nseen the prompt\nx\n");
 }
@@ -112,13 +112,12 @@ TEST(LineScriptSession, RemoteThatEndsEndsTheLineForTheScript) {
   LineScriptOptions options;
   options.output_fd = shown.fd();
   LineScriptSession session(*line, options);
-  const ScriptOutcome out = RunScriptText(
-      "t.lua",
-      "local i, why, words = expect('never', 20000)\n"
-      "assert(why == 'closed', why)\n"
-      "log(words)\n"
-      "send('more')",
-      {}, session);
+  const ScriptOutcome out = RunScriptText("t.lua",
+                                          "local i, why, words = expect('never', 20000)\n"
+                                          "assert(why == 'closed', why)\n"
+                                          "log(words)\n"
+                                          "send('more')",
+                                          {}, session);
   EXPECT_EQ(out.end, ScriptOutcome::End::kFailed);
   EXPECT_EQ(out.message,
             "t.lua:4: exec-raw: printf bye; exit 3: the program ended (exit status 3)");

@@ -13,8 +13,8 @@ namespace mirravane {
 namespace {
 
 using testing::FakeScriptSession;
-using testing::Joined;
 using ::testing::HasSubstr;
+using testing::Joined;
 using ::testing::StartsWith;
 using End = ScriptOutcome::End;
 
@@ -147,9 +147,9 @@ TEST(ScriptEngine, UserStopEndsEveryWaitAndBusyLoop) {
 
 TEST(ScriptEngine, ArgumentsComeAsArgsAndDots) {
   FakeScriptSession session;
-  const ScriptOutcome out = RunScriptText(
-      "t.lua", "print(args[0], #args, args[1], args[2], select('#', ...), (...))",
-      {"user", "two words"}, session);
+  const ScriptOutcome out =
+      RunScriptText("t.lua", "print(args[0], #args, args[1], args[2], select('#', ...), (...))",
+                    {"user", "two words"}, session);
   EXPECT_EQ(out.end, End::kFinished) << out.message;
   EXPECT_EQ(Joined(session.printed), "t.lua\t2\tuser\ttwo words\t2\tuser");
 }
@@ -166,13 +166,14 @@ TEST(ScriptEngine, SessionFunctionsReachTheSession) {
                                           "print('a', nil, true, 1.5) print('x\\ny')\n",
                                           {}, session);
   EXPECT_EQ(out.end, End::kFinished) << out.message;
-  EXPECT_EQ(session.sent, std::string("a\0b1\xff" "ls -l\r", 11));
+  EXPECT_EQ(session.sent, std::string("a\0b1\xff"
+                                      "ls -l\r",
+                                      11));
   EXPECT_THAT(session.calls,
               ::testing::ElementsAre("dtr off", "rts on", "dtr on", "rts off", "speed 9600",
                                      "speed 115200 8N1", "upload f.txt ", "upload g Line"));
   EXPECT_EQ(Joined(session.logged), "step\t2|two|lines");
-  EXPECT_EQ(Joined(session.printed),
-            "sent 3 bytes of f\tsent 3 bytes of f|a\tnil\ttrue\t1.5|x|y");
+  EXPECT_EQ(Joined(session.printed), "sent 3 bytes of f\tsent 3 bytes of f|a\tnil\ttrue\t1.5|x|y");
 }
 
 TEST(ScriptEngine, FailedUploadRaisesItsWords) {

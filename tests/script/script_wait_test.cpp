@@ -110,12 +110,11 @@ TEST(ScriptExpect, LineThatEndsAnswersClosed) {
   FakeScriptSession session;
   session.arrivals = {"bye\r\n"};
   session.ends_when_dry = true;
-  const ScriptOutcome out = RunScriptText(
-      "t.lua",
-      "print(expect('bye', 1000) ~= nil)\n"
-      "print(expect('more', 60000))\n"
-      "sleep(500) print('slept')",
-      {}, session);
+  const ScriptOutcome out = RunScriptText("t.lua",
+                                          "print(expect('bye', 1000) ~= nil)\n"
+                                          "print(expect('more', 60000))\n"
+                                          "sleep(500) print('slept')",
+                                          {}, session);
   EXPECT_EQ(out.end, ScriptOutcome::End::kFinished) << out.message;
   EXPECT_EQ(Joined(session.printed),
             "true|nil\tclosed\texec: sh: the program ended (exit status 0)|slept");
