@@ -96,6 +96,7 @@ void LineScriptSession::WaitReadable(int ms) {
 
 bool LineScriptSession::Send(std::string_view bytes, std::string* error) {
   while (!bytes.empty()) {
+    if (options_.after_pass) options_.after_pass();
     if (StopRequested()) {
       *error = "stopped";
       return false;
@@ -126,6 +127,7 @@ bool LineScriptSession::Send(std::string_view bytes, std::string* error) {
 
 ScriptReceived LineScriptSession::PollReceived(int timeout_ms) {
   ScriptReceived got;
+  if (options_.after_pass) options_.after_pass();
   if (held_.empty() && !ended_ && !StopRequested()) {
     ReadWaiting();
     if (held_.empty() && !ended_) {

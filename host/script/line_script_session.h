@@ -31,6 +31,9 @@ struct LineScriptOptions {
   // they did (StopWakeFd(); -1 for none), which ends every wait at once.
   std::function<bool()> stop_requested;
   int stop_fd = -1;
+  // Called once in every wait and between the pieces of a send (e.g. the session log's Tick,
+  // which writes what it holds once a second).
+  std::function<void()> after_pass;
   // upload(file, protocol) and receive(name, protocol) (session/ and plugins/ do them).
   std::function<ScriptTransfer(const std::string&, const std::string&)> upload;
   std::function<ScriptTransfer(const std::string&, const std::string&)> receive;

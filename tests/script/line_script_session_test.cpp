@@ -79,6 +79,8 @@ TEST(LineScriptSession, LargeSendIntoAnEchoingRemoteArrivesWhole) {
   options.output_fd = shown.fd();
   options.print_fd = -1;
   options.received = [&](std::span<const std::uint8_t> bytes) { logged += bytes.size(); };
+  int passes = 0;
+  options.after_pass = [&] { ++passes; };
   LineScriptSession session(*line, options);
   std::string data(1 << 20, '\0');
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7) ^ (i >> 8));
@@ -88,6 +90,7 @@ TEST(LineScriptSession, LargeSendIntoAnEchoingRemoteArrivesWhole) {
   EXPECT_TRUE(got == data) << "received " << got.size() << " of " << data.size() << " bytes";
   EXPECT_EQ(logged, data.size());
   EXPECT_TRUE(shown.Text() == data);
+  EXPECT_GE(passes, 256) << "every piece of the send and every wait is a pass";
 }
 
 TEST(LineScriptSession, PrintStartsALineOfItsOwn) {
