@@ -59,7 +59,9 @@ bool HasPlace(std::string_view message) {
 // The message handler: the error as one text that starts with its place in the script.
 int OnError(lua_State* L) {
   if (IsEndValue(L, 1)) return 1;
-  if (lua_type(L, 1) != LUA_TSTRING) {
+  if (lua_type(L, 1) == LUA_TNUMBER) {
+    lua_tostring(L, 1);  // error(42) says 42, as the standalone interpreter does
+  } else if (lua_type(L, 1) != LUA_TSTRING) {
     if (luaL_callmeta(L, 1, "__tostring") != 0 && lua_type(L, -1) == LUA_TSTRING) {
       lua_replace(L, 1);
     } else {

@@ -60,6 +60,8 @@ TEST(ScriptEngine, ErrorsNameFileAndLine) {
       {"\n\nassert(false, 'no prompt')", "t.lua:3: no prompt"},
       {"error('plain', 0)", "t.lua:1: plain"},
       {"error({})", "t.lua:1: error object is a table value"},
+      {"error(42)", "t.lua:1: 42"},
+      {"error(setmetatable({}, {__tostring = function() return 'mine' end}))", "t.lua:1: mine"},
       {"local function f()\n  error('theirs', 2)\nend\n\nf()", "t.lua:5: theirs"},
       {"\nsendd('x')", "t.lua:2: attempt to call a nil value (global 'sendd')"},
       {"send({})", "t.lua:1: bad argument #1 to 'send' (string expected, got table)"},
