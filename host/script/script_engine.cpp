@@ -106,9 +106,8 @@ bool StatusOf(lua_State* L, int index, int* status) {
   }
 }
 
-// Everything that can raise runs in here, under lua_pcall: the libraries, the session's
-// functions, the chunk's load and run. Upvalue-free; its arguments are the ScriptRun, the
-// name, the source (or nil for the file) and the args table.
+// What LaunchInState needs, handed to it as light userdata: the run, the script and its
+// arguments; it leaves the chunk's exit status here.
 struct Launch {
   ScriptRun* run;
   const char* name;
@@ -119,6 +118,8 @@ struct Launch {
   bool bad_return = false;
 };
 
+// Everything that can raise runs in here, under lua_pcall: the libraries, the session's
+// functions, the chunk's load and run.
 int LaunchInState(lua_State* L) {
   auto* launch = static_cast<Launch*>(lua_touserdata(L, 1));
   luaL_openlibs(L);
@@ -155,6 +156,7 @@ int LaunchInState(lua_State* L) {
     lua_remove(L, -2);
   }
   if (loaded != LUA_OK) return lua_error(L);
+  luaL_checkstack(L, static_cast<int>(args.size()) + LUA_MINSTACK, "too many arguments");
   for (const std::string& a : args) lua_pushlstring(L, a.data(), a.size());
   lua_sethook(L, Hook, LUA_MASKCOUNT, kHookCount);
   const int ran = lua_pcall(L, static_cast<int>(args.size()), 1, handler);

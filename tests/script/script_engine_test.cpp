@@ -154,6 +154,14 @@ TEST(ScriptEngine, ArgumentsComeAsArgsAndDots) {
                     {"user", "two words"}, session);
   EXPECT_EQ(out.end, End::kFinished) << out.message;
   EXPECT_EQ(Joined(session.printed), "t.lua\t2\tuser\ttwo words\t2\tuser");
+
+  // More arguments than the interpreter's stack holds at first.
+  session.printed.clear();
+  const std::vector<std::string> many(500, "f.txt");
+  const ScriptOutcome all =
+      RunScriptText("t.lua", "print(#args, select('#', ...), args[500])", many, session);
+  EXPECT_EQ(all.end, End::kFinished) << all.message;
+  EXPECT_EQ(Joined(session.printed), "500\t500\tf.txt");
 }
 
 TEST(ScriptEngine, SessionFunctionsReachTheSession) {
