@@ -127,6 +127,24 @@ TEST(LineScriptSession, RemoteThatEndsEndsTheLineForTheScript) {
   EXPECT_EQ(shown.Text(), "bye");
 }
 
+TEST(LineScriptSession, FloodingRemoteCannotHoldAWaitPastItsLimit) {
+  // yes sends without end: every read finds more, so only the bounded reads let the time limit
+  // come; the newest bytes are still matched.
+  auto line = Open("exec-raw:yes flood");
+  ASSERT_TRUE(line);
+  OutputFile shown("shown");
+  LineScriptOptions options;
+  options.output_fd = shown.fd();
+  LineScriptSession session(*line, options);
+  const ScriptOutcome out = RunScriptText("t.lua",
+                                          "assert(select(2, expect('never', 300)) == 'timeout')\n"
+                                          "assert(expect('flood\\n', 20000))\n"
+                                          "sleep(100)",
+                                          {}, session);
+  EXPECT_EQ(out.end, ScriptOutcome::End::kFinished) << out.message;
+  EXPECT_THAT(shown.Text(), ::testing::StartsWith("flood\nflood\n")) << "what arrived is shown";
+}
+
 TEST(LineScriptSession, StopDescriptorEndsTheWaitAtOnce) {
   auto line = Open("exec-raw:cat");
   ASSERT_TRUE(line);
