@@ -12,6 +12,8 @@ CommandResult RunCommand(HostContext& host, std::unique_ptr<Line>& line, const L
       return RunSend(host);
     case CommandId::kReceive:
       return RunReceive(host);
+    case CommandId::kRun:
+      return RunScript(host);
     case CommandId::kSetup:
       return RunSetup(host);
     case CommandId::kInfo:

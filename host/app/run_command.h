@@ -16,6 +16,7 @@ namespace mirravane {
 // status and, on failure, one line of text.
 CommandResult RunSend(HostContext& host);
 CommandResult RunReceive(HostContext& host);
+CommandResult RunScript(HostContext& host);
 CommandResult RunSetup(HostContext& host);
 CommandResult RunCustom(HostContext& host);
 CommandResult RunInfo(HostContext& host);

@@ -172,7 +172,7 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
   if (next < words.size()) {
     if (!IsCommand(words[next])) {
       std::string_view near = ClosestName(words[next], CommandWords());
-      return Refuse(error, "unknown command '" + ShownText(words[next]) + "' (" +
+      return Refuse(error, "no command '" + ShownText(words[next]) + "' (" +
                                (near.empty() ? Join(CommandWords(), ", ")
                                              : "did you mean " + std::string(near) + "?") +
                                ")");
@@ -227,6 +227,8 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
   if (command.max_args == 1 && out.args.size() > 1)
     return Refuse(error, out.command + (command.id == CommandId::kReceive ? " takes one name"
                                                                           : " takes one file"));
+  if (static_cast<int>(out.args.size()) < command.min_args)
+    return Refuse(error, out.command + " needs " + std::string(command.args));
   if (command.max_args == 0 && !out.args.empty())
     return Refuse(error, "unexpected argument '" + ShownText(out.args[0]) + "'" +
                              (out.command.empty() ? "" : " after " + out.command));

@@ -12,7 +12,7 @@
 
 namespace mirravane {
 
-enum class CommandId { kTerminal, kSend, kReceive, kSetup, kInfo, kCustom, kPlugins };
+enum class CommandId { kTerminal, kSend, kReceive, kRun, kSetup, kInfo, kCustom, kPlugins };
 
 // What a command needs before it runs.
 enum CommandNeeds : unsigned {
@@ -27,6 +27,7 @@ struct CommandSpec {
   CommandId id;
   std::string_view name;  // the word; "" for the terminal, which runs without one
   unsigned needs;         // CommandNeeds
+  int min_args;           // arguments it needs
   int max_args;           // arguments it takes at most (-1: any number)
   bool takes_set;         // --set LABEL=VALUE applies to it
   std::string_view args;  // how --help writes its arguments ("[FILE]")

@@ -191,12 +191,14 @@ TEST(ParseCommandLine, RefusesWithOneLineNamingTheCulprit) {
   };
   const Row rows[] = {
       {{"frobnicate"},
-       "unknown command or profile 'frobnicate' (commands: send, receive, setup, info, custom, "
+       "unknown command or profile 'frobnicate' (commands: send, receive, run, setup, info, "
+       "custom, "
        "plugins; "
        "no configuration file in use)"},
       {{"sned"}, "unknown command or profile 'sned' (did you mean send?)"},
-      {{"/dev/x", "sned"}, "unknown command 'sned' (did you mean send?)"},
-      {{"/dev/x", "pico"}, "unknown command 'pico' (send, receive, setup, info, custom, plugins)"},
+      {{"/dev/x", "sned"}, "no command 'sned' (did you mean send?)"},
+      {{"/dev/x", "pico"},
+       "no command 'pico' (send, receive, run, setup, info, custom, plugins)"},
       {{"--bogus"}, "unknown option --bogus (see --help)"},
       {{"--baudd=9600"}, "unknown option --baudd (did you mean --baud?)"},
       {{"-x"}, "unknown option -x (see --help)"},

@@ -80,7 +80,7 @@ TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
   };
   const Row rows[] = {
       {{"frobnicate"},
-       "mirravane: unknown command or profile 'frobnicate' (commands: send, receive, setup, "
+       "mirravane: unknown command or profile 'frobnicate' (commands: send, receive, run, setup, "
        "info, custom, plugins; no configuration file in use)\n"},
       {{"--bogus"}, "mirravane: unknown option --bogus (see --help)\n"},
       {{"--pip"}, "mirravane: --pip needs a value (PATH|NAME)\n"},

@@ -105,7 +105,7 @@ TEST_F(Completion, TheFirstWordOffersTheProfilesOfTheFileInUse) {
   EXPECT_EQ(Complete({"mirravane", "s"}), (Set{"send", "setup", "sim", "sim:"}));
   EXPECT_EQ(Complete({"mirravane", "--line", "e"}), (Set{"exec:", "exec-raw:"}));
   EXPECT_EQ(Complete({"mirravane", "pico", ""}, {xdg}),
-            (Set{"send", "receive", "setup", "info", "custom", "plugins"}));
+            (Set{"send", "receive", "run", "setup", "info", "custom", "plugins"}));
 }
 
 // Under /dev/ the device position offers what --list shows (by-id names, the real ttyS ports,

@@ -236,15 +236,15 @@ TEST_F(ConfigTest, AMissingProfileListsWhatThereIs) {
   Options o;
   std::string error;
   EXPECT_FALSE(Parse({"nope"}, &o, &error));
-  EXPECT_EQ(
-      error,
-      "unknown command or profile 'nope' (commands: send, receive, setup, info, custom, plugins; "
-      "no profiles: " +
-          path_ + " does not exist)");
+  EXPECT_EQ(error,
+            "unknown command or profile 'nope' (commands: send, receive, run, setup, info, custom, "
+            "plugins; "
+            "no profiles: " +
+                path_ + " does not exist)");
   Write("[default]\nspeed = 9600\n[pico]\n[router]\n");
   EXPECT_FALSE(Parse({"nope"}, &o, &error));
   EXPECT_EQ(error,
-            "unknown command or profile 'nope' (commands: send, receive, setup, info, custom, "
+            "unknown command or profile 'nope' (commands: send, receive, run, setup, info, custom, "
             "plugins; profiles in " +
                 path_ + ": pico, router)");
   EXPECT_FALSE(Parse({"picoo"}, &o, &error));

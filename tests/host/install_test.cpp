@@ -271,7 +271,7 @@ TEST_F(CompletionTest, LoadsAndCompletesOptionsValuesProfilesAndPlugins) {
   fclose(f);
   const std::vector<std::string> env = {"MIRRAVANE_CONFIG=" + config};
   EXPECT_EQ(Complete({"mirravane", "p"}, env), (Set{"pico", "plugins", "pty"}));
-  EXPECT_EQ(Complete({"mirravane", "r"}, env), (Set{"receive", "router"}));
+  EXPECT_EQ(Complete({"mirravane", "r"}, env), (Set{"receive", "router", "run"}));
   EXPECT_EQ(Complete({"mirravane", "pico", "s"}, env), (Set{"send", "setup"}));
   EXPECT_EQ(Complete({"mirravane", "-b", "9600", "pico", "i"}, env), Set{"info"});
   EXPECT_EQ(Complete({"mirravane", "se"}, env), (Set{"send", "setup"}));
