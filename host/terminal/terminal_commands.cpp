@@ -35,7 +35,7 @@ std::span<const Terminal::CommandSpec> Terminal::Commands() {
       {'h', nullptr, "the plug-in's own button", 3, false, &Terminal::Custom},
       {'r', "receive", "receive a file", 3, false, &Terminal::Receive},
       {'p', "protocol", "choose the protocol", 2, false, &Terminal::ChooseProtocol},
-      {'i', "info", "plug-in, line and its statistics", 3, false, &Terminal::Info},
+      {'i', "info", "plug-in and line information", 3, false, &Terminal::Info},
       {'e', "echo", "local echo on, off", 2, true, &Terminal::ToggleEcho},
       {'x', "hex", "hex view on, off", 2, true, &Terminal::ToggleHex},
       {'l', "log", "session log on, off", 2, false, &Terminal::ToggleLog},
@@ -45,13 +45,14 @@ std::span<const Terminal::CommandSpec> Terminal::Commands() {
       {'t', "RTS", "RTS on, off", 3, false, &Terminal::ToggleRts},
       {'k', "reset", "pulse DTR (resets boards)", 3, false, &Terminal::PulseDtr},
       {'c', "speed", "the line's speed and framing", 3, false, &Terminal::LineSettingsDialog},
+      {'?', "help", "this help", 0, false, &Terminal::OpenHelp},
+      {'q', "quit", "quit, also from a dialog", 0, true, &Terminal::Quit},
+      // The keys picocom's, minicom's and tio's users look for, after the terminal's own.
       {'u', "faster", "the next standard speed up", 3, false, &Terminal::SpeedUp},
       {'v', "slower", "the next standard speed down", 3, false, &Terminal::SpeedDown},
       {'w', "send hex", "send bytes typed in hex", 3, false, &Terminal::SendHex},
-      {'n', "time", "timestamps: off, wall, start, delta", 2, true, &Terminal::CycleTimestamps},
-      {'f', "clear", "clear the screen (kept in scrollback)", 3, true, &Terminal::ClearScreen},
-      {'?', "help", "this help", 0, false, &Terminal::OpenHelp},
-      {'q', "quit", "quit, also from a dialog", 0, true, &Terminal::Quit},
+      {'n', "time", "timestamps on each line, in turn", 2, false, &Terminal::CycleTimestamps},
+      {'f', "clear", "clear the screen", 3, false, &Terminal::ClearScreen},
   };
   return kCommands;
 }
