@@ -320,6 +320,7 @@ void Terminal::OnKey(ULONG flags, USHORT ch, USHORT vk) {
 
 bool Terminal::FilterKey(const os2::present::InputEvent& key) {
   if (!InDialog()) return false;  // the frame gets it and OnKey decides
+  NoteActivity();
   ULONG flags = key.modifiers | (key.ch != 0 ? KC_CHAR : 0) | (key.vk != 0 ? KC_VIRTUALKEY : 0);
   switch (escape_.Feed(flags, key.ch, key.vk)) {
     case EscapeKeys::Meaning::kKey:
