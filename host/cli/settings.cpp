@@ -304,6 +304,10 @@ bool ApplyInitString(std::string_view v, Options* o, std::string* e) {
         return Fail(e, Quote(v) + ": unknown escape (use \\r \\n \\t \\e \\\\ or \\xHH)");
     }
   }
+  // It goes whole into the terminal's queue for the line, which holds 32 KiB.
+  constexpr std::size_t kLongestInit = 4096;
+  if (out.size() > kLongestInit)
+    return Fail(e, "the init string is longer than " + std::to_string(kLongestInit) + " bytes");
   o->init_string = std::move(out);
   return true;
 }

@@ -121,7 +121,10 @@ void Terminal::SendInitString() {
     init_pending_ = false;
     return Status(NoLine() + "; the init string was not sent");
   }
-  if (!WriteToLine(init)) Status("the init string was not sent: the line takes nothing");
+  if (!WriteToLine(init)) {
+    init_pending_ = false;  // --exit would report as done what never went
+    Status("the init string was not sent: the line takes nothing");
+  }
 }
 
 void Terminal::ServeExits(Clock::time_point now) {
