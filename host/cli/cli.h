@@ -58,8 +58,15 @@ struct Options {
                                 // configuration file already made the home folder)
   bool log_timestamps = false;  // --log-timestamps
   CharMaps maps;
-  bool local_echo = false;  // --echo
-  bool quiet = false;       // --quiet: batch commands show neither progress nor the echo
+  bool local_echo = false;         // --echo
+  bool quiet = false;              // --quiet: batch commands show neither progress nor the echo
+  std::string timestamps = "off";  // --timestamps off|wall|start|delta: the time on the screen
+                                   // at each line's start (never in the log or on the line)
+  std::string init_string;         // --initstring TEXT, escapes decoded: sent once connected
+  bool exit_after_init = false;    // --exit: quit once the init string is sent
+  int exit_after_ms = 0;           // --exit-after MS: quit after MS with nothing sent or
+                                   // received (0: never)
+  bool clear_on_quit = false;      // --clear-on-quit: leave no copy of the last screen behind
 
   // --- As before.
   std::string upload_dir;

@@ -272,6 +272,77 @@ bool ApplyBinary(std::string_view v, Options* o, std::string* e) {
   return ParseSwitch(v, &o->binary, e);
 }
 
+bool ApplyTimestamps(std::string_view v, Options* o, std::string* e) {
+  std::string word = Lower(v);
+  for (std::string_view mode : {"off", "wall", "start", "delta"}) {
+    if (word == mode) {
+      o->timestamps = word;
+      return true;
+    }
+  }
+  return Fail(e, "unknown timestamps " + Quote(v) + " (use off, wall, start or delta)");
+}
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+// The escapes the simulated device's prompt takes: \r \n \t \e \\ \, \xHH.
+bool ApplyInitString(std::string_view v, Options* o, std::string* e) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] != '\\') {
+      out += v[i];
+      continue;
+    }
+    char c = i + 1 < v.size() ? v[++i] : '\0';
+    switch (c) {
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'e':
+        out += '\x1b';
+        break;
+      case '\\':
+      case ',':
+        out += c;
+        break;
+      case 'x': {
+        int hi = i + 1 < v.size() ? HexValue(v[i + 1]) : -1;
+        int lo = i + 2 < v.size() ? HexValue(v[i + 2]) : -1;
+        if (hi < 0 || lo < 0) return Fail(e, Quote(v) + ": \\x needs two hex digits");
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default:
+        return Fail(e, Quote(v) + ": unknown escape (use \\r \\n \\t \\e \\\\ or \\xHH)");
+    }
+  }
+  // It goes whole into the terminal's queue for the line, which holds 32 KiB.
+  constexpr std::size_t kLongestInit = 4096;
+  if (out.size() > kLongestInit)
+    return Fail(e, "the init string is longer than " + std::to_string(kLongestInit) + " bytes");
+  o->init_string = std::move(out);
+  return true;
+}
+bool ApplyExit(std::string_view v, Options* o, std::string* e) {
+  return ParseSwitch(v, &o->exit_after_init, e);
+}
+bool ApplyExitAfter(std::string_view v, Options* o, std::string* e) {
+  return ParseCount(v, 0, 86400000, "milliseconds", &o->exit_after_ms, e);
+}
+bool ApplyClearOnQuit(std::string_view v, Options* o, std::string* e) {
+  return ParseSwitch(v, &o->clear_on_quit, e);
+}
+
 using S = SettingScope;
 constexpr Setting kSettings[] = {
     // long         short key           metavar       switch scope    path  apply
@@ -305,6 +376,11 @@ constexpr Setting kSettings[] = {
     {"escape", 'e', "escape", "KEY", "", S::kAny, false, ApplyEscape},
     {"script", 0, "", "FILE", "", S::kAny, false, ApplyScript},
     {"binary", 0, "", "", "on", S::kAny, false, ApplyBinary},
+    {"timestamps", 0, "timestamps", "MODE", "", S::kAny, false, ApplyTimestamps},
+    {"initstring", 0, "initstring", "TEXT", "", S::kAny, false, ApplyInitString},
+    {"exit", 0, "", "", "on", S::kAny, false, ApplyExit},
+    {"exit-after", 0, "", "MS", "", S::kAny, false, ApplyExitAfter},
+    {"clear-on-quit", 0, "clear-on-quit", "", "on", S::kAny, false, ApplyClearOnQuit},
 };
 
 // Levenshtein distance, for suggesting what a mistyped name meant.

@@ -46,7 +46,8 @@ Without a command: a full-screen terminal on the line. Ctrl-A, then:
   s send a file, o options, h custom button, r receive, p plug-in, i info,
   e local echo, x hex view, l log on/off, [ scrollback (also Shift-PgUp,
   the wheel), b break, d DTR on/off, t RTS on/off, k pulse DTR (reset),
-  c speed and framing, ? help, q quit; Ctrl-A twice sends Ctrl-A itself.
+  c speed and framing, u faster, v slower, w send hex, n timestamps,
+  f clear the screen, ? help, q quit; Ctrl-A twice sends Ctrl-A itself.
 
 Lines (DEVICE, or --line LINE):
   /dev/ttyUSB0       a serial device: any path, such as /dev/serial/by-id/NAME
@@ -82,6 +83,12 @@ Terminal:
                          sends CR; crlf or crcrlf makes it CR LF)
       --emap LIST        the same maps for the local echo (default delbs,crcrlf)
       --echo             show what is typed (local echo; Ctrl-A e toggles it)
+      --timestamps MODE  the time before each line on the screen: off, wall,
+                         start or delta (never in the log; Ctrl-A n cycles)
+      --initstring TEXT  send TEXT once connected (escapes \r \n \t \e \xHH)
+      --exit             quit once the init string is sent
+      --exit-after MS    quit after MS ms with nothing sent, received or typed
+      --clear-on-quit    leave no copy of the last screen on the terminal
 Plug-ins and files:
       --pip PATH|NAME    load the plug-in at PATH (repeatable), or use the
                          one named NAME (module or protocol name), such as

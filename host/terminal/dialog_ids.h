@@ -38,4 +38,9 @@
 #define TXT_LOG_FOLDER 353
 #define TXT_LOG_MESSAGE 354
 
+#define DLG_HEX 370 /* "Send Hex Bytes" */
+#define TXT_HEX_BYTES 371
+#define ENT_HEX_BYTES 372
+#define TXT_HEX_MESSAGE 373
+
 #endif /* MIRRAVANE_DIALOG_IDS_H */

@@ -21,14 +21,16 @@ void HexDump::Append(std::span<const std::uint8_t> bytes) {
     size_ = ring_.size();
     return;
   }
-  for (std::uint8_t b : bytes) {
-    if (size_ < ring_.size()) {
-      ring_[(start_ + size_++) % ring_.size()] = b;
-    } else {
-      ring_[start_] = b;
-      start_ = (start_ + 1) % ring_.size();
-    }
-  }
+  // In at most two copies: up to the ring's end, then from its start.
+  const std::size_t n = ring_.size();
+  std::size_t at = (start_ + size_) % n;
+  std::size_t first = std::min(bytes.size(), n - at);
+  std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(first),
+            ring_.begin() + static_cast<std::ptrdiff_t>(at));
+  std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end(), ring_.begin());
+  std::size_t over = size_ + bytes.size() > n ? size_ + bytes.size() - n : 0;
+  size_ = std::min(n, size_ + bytes.size());
+  start_ = (start_ + over) % n;
 }
 
 int HexDump::BytesPerRow(int cols) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,10 +34,12 @@ class OutgoingQueue {
 
   // Writes what the line takes now, without waiting, and keeps the rest. The result is the
   // line's: ended() when the line is over (what is held stays, for the caller to count).
-  LineIo Drain(Line& line) {
+  // sent, when given, sees the bytes that went out.
+  LineIo Drain(Line& line, const std::function<void(std::string_view)>& sent = {}) {
     if (empty()) return {};
     std::string_view held = std::string_view(bytes_).substr(head_);
     LineIo io = line.Write(std::as_bytes(std::span(held.data(), held.size())), 0);
+    if (sent && io.count > 0) sent(held.substr(0, io.count));
     head_ += io.count;
     if (head_ == bytes_.size()) {
       bytes_.clear();

@@ -59,20 +59,44 @@ ScreenCell FromVterm(const VTermScreenCell& cell) {
   return out;
 }
 
+os2::tty::Attr AttrOf(const VTermScreenCell& cell) {
+  os2::tty::Attr attr;
+  attr.fg = static_cast<std::int16_t>(ColorIndex(cell.fg, true));
+  attr.bg = static_cast<std::int16_t>(ColorIndex(cell.bg, false));
+  if (cell.attrs.bold) attr.flags |= os2::tty::Attr::kBold;
+  if (cell.attrs.underline != 0) attr.flags |= os2::tty::Attr::kUnderline;
+  if (cell.attrs.reverse) attr.flags |= os2::tty::Attr::kReverse;
+  return attr;
+}
+
+void AppendUtf8(std::uint32_t ch, std::string* text) {
+  if (ch < 0x80)
+    text->push_back(static_cast<char>(ch));
+  else
+    *text += os2::tty::EncodeUtf8(ch);
+}
+
+// A line as the scrollback keeps it: what FromVterm and CanvasAttr make of each cell, built
+// straight from libvterm's cells, since every line of a flood passes here.
 StoredLine StoreLine(int cols, const VTermScreenCell* cells) {
   StoredLine line;
+  line.text.reserve(static_cast<std::size_t>(cols));
+  const os2::tty::Attr plain;
   os2::tty::Attr current;
   std::size_t kept = 0;  // text up to the last cell that shows something
   for (int col = 0; col < cols; ++col) {
-    ScreenCell cell = FromVterm(cells[col]);
-    if (cell.width == 0) continue;
-    os2::tty::Attr attr = CanvasAttr(cell);
+    const VTermScreenCell& cell = cells[col];
+    if (cell.chars[0] == kRightHalf) continue;
+    os2::tty::Attr attr = AttrOf(cell);
     if (attr != current) {
       line.runs.push_back({static_cast<std::uint32_t>(line.text.size()), attr});
       current = attr;
     }
-    line.text += cell.text;
-    if (cell.text != " " || attr != os2::tty::Attr{}) kept = line.text.size();
+    bool blank = cell.chars[0] == 0 || (cell.chars[0] == ' ' && cell.chars[1] == 0);
+    if (cell.chars[0] == 0) line.text.push_back(' ');
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+      AppendUtf8(cell.chars[i], &line.text);
+    if (!blank || attr != plain) kept = line.text.size();
   }
   line.text.resize(kept);
   while (!line.runs.empty() && line.runs.back().offset >= kept) line.runs.pop_back();

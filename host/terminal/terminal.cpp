@@ -96,7 +96,10 @@ void Terminal::Install() {
   host_.windows.set_key_handler(
       [this](ULONG flags, USHORT ch, USHORT vk) { OnKey(flags, ch, vk); });
   SessionServices& services = host_.session.services();
-  services.received = [this](std::span<const std::uint8_t> bytes) { LogReceived(bytes); };
+  services.received = [this](std::span<const std::uint8_t> bytes) {
+    CountReceived(bytes);
+    LogReceived(bytes);
+  };
   services.screen = [this](std::uint8_t byte) { ShowReceived({&byte, 1}); };
   // An error the plug-in reports during an upload is why it stopped: the status line says so
   // (and the final count) while the box is up, not a count that seems to run.
@@ -120,7 +123,7 @@ void Terminal::Install() {
 
 CommandResult Terminal::Run() {
   std::string error;
-  if (!TakeOptions(&error)) return {2, error};
+  if (!TakeOptions(&error) || !TakeSerialOptions(&error)) return {2, error};
   SessionServices saved = host_.session.services();
   Install();
   AddCommands();
@@ -136,6 +139,8 @@ CommandResult Terminal::Run() {
   } else if (std::string unmade = ApplySessionSettings(); !unmade.empty()) {
     result = {1, unmade};
     quit_ = true;
+  } else {
+    SendInitString();
   }
 
   while (!quit_) {
@@ -153,7 +158,9 @@ CommandResult Terminal::Run() {
     host_.windows.Pump();
     ServeScreen();
     tty_.Flush();
+    ServeExits(Clock::now());
   }
+  if (!host_.options.clear_on_quit) tty_.SetTextAfterStop(LastScreenText());
   // A pulse the user quit in the middle of ends as it would have, with DTR up.
   if (line_open() && control_.NextDue(Clock::now()))
     control_.Tick(*line(), Clock::time_point::max());
@@ -177,6 +184,7 @@ int Terminal::PollTimeoutMs() const {
   if (timeout < 0 || timeout > kMaxPollMs) timeout = kMaxPollMs;
   if (!outgoing_.empty() && line_open()) timeout = std::min(timeout, kOutgoingRetryMs);
   Clock::time_point now = Clock::now();
+  if (int idle = MsUntilIdleExit(now); idle >= 0) timeout = std::min(timeout, idle);
   for (std::optional<Clock::duration> due : {control_.NextDue(now), keeper_.NextTry(now)}) {
     if (!due) continue;
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(*due).count();
@@ -269,7 +277,7 @@ void Terminal::ShowReceived(std::span<const std::uint8_t> bytes) {
   hex_.Append(bytes);
   std::string mapped;
   input_map_.Apply(bytes, &mapped);
-  screen_->Write(mapped.data(), mapped.size());
+  WriteToScreen(mapped);
   tty_.Invalidate();
 }
 
@@ -278,6 +286,7 @@ bool Terminal::InDialog() const {
 }
 
 void Terminal::OnKey(ULONG flags, USHORT ch, USHORT vk) {
+  NoteActivity();
   switch (escape_.Feed(flags, ch, vk)) {
     case EscapeKeys::Meaning::kArmed:
     case EscapeKeys::Meaning::kNothing:
@@ -316,6 +325,7 @@ void Terminal::OnKey(ULONG flags, USHORT ch, USHORT vk) {
 
 bool Terminal::FilterKey(const os2::present::InputEvent& key) {
   if (!InDialog()) return false;  // the frame gets it and OnKey decides
+  NoteActivity();
   ULONG flags = key.modifiers | (key.ch != 0 ? KC_CHAR : 0) | (key.vk != 0 ? KC_VIRTUALKEY : 0);
   switch (escape_.Feed(flags, key.ch, key.vk)) {
     case EscapeKeys::Meaning::kKey:
@@ -407,6 +417,7 @@ bool Terminal::WriteToLine(std::string_view bytes) {
   if (!line_open() || bytes.empty()) return false;
   const bool was_empty = outgoing_.empty();
   if (!outgoing_.Push(bytes)) {
+    stats_.refused += bytes.size();
     WinAlarm(HWND_DESKTOP, WA_WARNING);
     Status("not sent: the line takes nothing and " + std::to_string(outgoing_.size()) +
                " bytes wait for it",
@@ -422,7 +433,10 @@ bool Terminal::WriteToLine(std::string_view bytes) {
 void Terminal::DrainOutgoing() {
   if (outgoing_.empty() || !line_open()) return;
   const std::size_t before = outgoing_.size();
-  LineIo io = outgoing_.Drain(*line());
+  LineIo io = outgoing_.Drain(*line(), [this](std::string_view sent) {
+    stats_.sent.Add(sent);
+    NoteActivity();
+  });
   if (io.ended()) return LineLost(line()->Explain(io));
   if (outgoing_.size() != before) tty_.Invalidate();  // the held count changed
 }

@@ -5,7 +5,9 @@
 // the window system, the line's control and reconnect, and a paced redraw. By job: terminal.cpp
 // the loop and the keys; terminal_commands.cpp the command table and the plug-ins' commands;
 // terminal_line.cpp the line's control and reconnect; terminal_log.cpp the session log;
-// terminal_paint.cpp what is drawn under the windows.
+// terminal_paint.cpp what is drawn under the windows; terminal_serial.cpp the keys and options
+// serial users know from picocom and tio (speed steps, hex bytes, timestamps, the init string,
+// the idle exit, the last screen left behind).
 #pragma once
 
 #include <chrono>
@@ -28,11 +30,13 @@
 #include "terminal/key_commands.h"
 #include "terminal/line_control.h"
 #include "terminal/line_keeper.h"
+#include "terminal/line_stats.h"
 #include "terminal/outgoing_queue.h"
 #include "terminal/remote_screen.h"
 #include "terminal/scroll_view.h"
 #include "text/status_line.h"
 #include "terminal/terminal_plugins.h"
+#include "terminal/timestamp_filter.h"
 
 namespace mirravane {
 
@@ -155,6 +159,30 @@ class Terminal {
   void ServeLog();
   void CheckLog();
 
+  // --- terminal_serial.cpp: what serial users expect of a terminal.
+  void CycleTimestamps();
+  void SpeedUp();
+  void SpeedDown();
+  void StepSpeed(bool up);
+  void SendHex();
+  void ClearScreen();
+  // --timestamps, --initstring, the start of "start" stamps; false with *error on a bad mode.
+  bool TakeSerialOptions(std::string* error);
+  // The init string to the line, once connected.
+  void SendInitString();
+  // --exit once the init string went; --exit-after once the line was idle that long.
+  void ServeExits(Clock::time_point now);
+  // Milliseconds until --exit-after's time is up (-1: none).
+  int MsUntilIdleExit(Clock::time_point now) const;
+  void NoteActivity() { last_activity_ = Clock::now(); }
+  // Received bytes counted, before anything changes them.
+  void CountReceived(std::span<const std::uint8_t> bytes);
+  std::string StatsText() const;
+  // The remote's screen as text, left on the terminal once the program ends.
+  std::string LastScreenText() const;
+  // What goes to the screen: the input map's bytes through the timestamps.
+  void WriteToScreen(const std::string& mapped);
+
   // --- terminal_paint.cpp: what lies under the windows.
   void Paint(os2::tty::Canvas& canvas);
   void PaintLive(os2::tty::Canvas& canvas, int rows);
@@ -207,6 +235,12 @@ class Terminal {
   bool upload_stopped_ = false;    // the plug-in reports why the upload stopped (its box is up)
   bool modal_read_ended_ = false;  // the line ended under a dialog of the upload
   std::uint64_t received_ = 0;     // bytes the loop has read from the line
+  TimestampFilter stamps_;
+  std::string stamped_;  // the timestamps' output, kept for its buffer
+  LineStats stats_;
+  Clock::time_point last_activity_ = Clock::now();  // a byte in or out, or a key
+  bool init_pending_ = false;  // --exit waits for the init string to leave the queue
+  std::string last_hex_;       // the hex dialog starts with what was sent last
   bool quit_ = false;
 };
 

@@ -48,6 +48,12 @@ std::span<const Terminal::CommandSpec> Terminal::Commands() {
       {'c', "speed", "the line's speed and framing", 3, false, &Terminal::LineSettingsDialog},
       {'?', "help", "this help", 0, false, &Terminal::OpenHelp},
       {'q', "quit", "quit, also from a dialog", 0, true, &Terminal::Quit},
+      // The keys picocom's, minicom's and tio's users look for, after the terminal's own.
+      {'u', "faster", "the next standard speed up", 3, false, &Terminal::SpeedUp},
+      {'v', "slower", "the next standard speed down", 3, false, &Terminal::SpeedDown},
+      {'w', "send hex", "send bytes typed in hex", 3, false, &Terminal::SendHex},
+      {'n', "time", "timestamps on each line, in turn", 2, false, &Terminal::CycleTimestamps},
+      {'f', "clear", "clear the screen", 3, false, &Terminal::ClearScreen},
   };
   return kCommands;
 }
@@ -231,7 +237,8 @@ void Terminal::Info() {
        << " of " << kept.capacity() << " lines kept"
        << "\nLocal echo: " << (local_echo_ ? "on" : "off") << "\nMaps: in "
        << maps(input_map_.map()) << ", out " << maps(output_named_) << ", echo "
-       << maps(echo_map_.map());
+       << maps(echo_map_.map()) << "\nTimestamps: " << TimestampModeName(stamps_.mode()) << "\n"
+       << StatsText();
   Message(text.str());
   BackFromWindow();
 }

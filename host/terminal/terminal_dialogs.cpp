@@ -364,7 +364,56 @@ MRESULT EXPENTRY NameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
+// ---- Hex bytes: the log's dialog with other ids, since the field is all there is to it.
+
+struct HexState {
+  std::string start;
+  const NameCheck* send;
+  std::optional<std::string> chosen;
+};
+
+MRESULT EXPENTRY HexProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  HexState* s = StateOf<HexState>(hwnd, msg, mp2);
+  if (s == nullptr) return WinDefDlgProc(hwnd, msg, mp1, mp2);
+  switch (msg) {
+    case WM_INITDLG: {
+      HWND field = WinWindowFromID(hwnd, ENT_HEX_BYTES);
+      WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(kLongestEntry), MPVOID);
+      WinSetWindowText(field, s->start.c_str());
+      WinSetFocus(HWND_DESKTOP, field);
+      SelectAll(field);
+      return MRFROMSHORT(TRUE);
+    }
+    case WM_COMMAND:
+      if (SHORT1FROMMP(mp1) == DID_OK) {
+        std::string text = ItemText(hwnd, ENT_HEX_BYTES);
+        std::string error = (*s->send)(text);
+        if (!error.empty()) {
+          ShowMessage(hwnd, TXT_HEX_MESSAGE, error, "");
+          return nullptr;
+        }
+        s->chosen = text;
+        WinDismissDlg(hwnd, DID_OK);
+        return nullptr;
+      }
+      break;
+    case WM_CONTROL:
+      if (SHORT2FROMMP(mp1) == EN_CHANGE) WinSetDlgItemText(hwnd, TXT_HEX_MESSAGE, "");
+      return nullptr;
+    default:
+      break;
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
 }  // namespace
+
+std::optional<std::string> AskHexBytes(HWND owner, const std::string& start, const NameCheck& send,
+                                       std::string* error) {
+  HexState state{start, &send, std::nullopt};
+  RunDialog(owner, DLG_HEX, HexProc, &state, error);
+  return state.chosen;
+}
 
 std::string ProtocolRowText(const ProtocolRow& row, bool in_use, std::size_t name_width) {
   std::string text = row.name;

@@ -1,5 +1,5 @@
 // terminal_dialogs.h - the terminal's own dialogs: the line's speed and framing, the protocol
-// list and the session log's file name.
+// list, the session log's file name and hex bytes to send.
 //
 // Each is a template of the program's own resources (terminal.rc, module NULLHANDLE), loaded
 // with WinLoadDlg, centred over the owner and run modally. A dialog whose OK can fail asks the
@@ -43,6 +43,11 @@ std::optional<std::size_t> AskProtocol(HWND owner, std::span<const ProtocolRow> 
 std::optional<std::string> AskLogName(HWND owner, const std::string& start,
                                       const std::string& folder, const NameCheck& open,
                                       std::string* error);
+
+// The hex bytes dialog, filled in with start (what was sent last). send parses and sends what
+// was typed, "" when it went; the text sent, or nullopt as above.
+std::optional<std::string> AskHexBytes(HWND owner, const std::string& start, const NameCheck& send,
+                                       std::string* error);
 
 // A protocol row as the list shows it in width cells: "* ASCII   Upload of ASCII files".
 std::string ProtocolRowText(const ProtocolRow& row, bool in_use, std::size_t name_width);

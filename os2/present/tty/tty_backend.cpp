@@ -78,9 +78,15 @@ void TtyBackend::Stop() {
   signal_terminal_.store(nullptr);
   input_fd_.store(-1);
   started_.store(false);
-  terminal_->Close();
+  terminal_->Close(after_stop_);
+  after_stop_.clear();
   terminal_.reset();
   shown_valid_ = false;
+}
+
+void TtyBackend::SetTextAfterStop(std::string text) {
+  std::lock_guard lock(mutex_);
+  after_stop_ = std::move(text);
 }
 
 void TtyBackend::RestoreTerminal() const noexcept {

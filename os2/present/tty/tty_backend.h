@@ -64,6 +64,9 @@ class TtyBackend final : public present::Backend {
   APIRET Start(std::string* error = nullptr);
   // Gives the terminal back (endwin). Idempotent; the destructor calls it.
   void Stop();
+  // Text Stop writes to the terminal once it is given back (the host's last screen, so it
+  // stays in the terminal's scrollback as a program's output would); "" for none.
+  void SetTextAfterStop(std::string text);
   bool started() const { return started_.load(); }
   // For fatal-signal handlers: async-signal-safe (write and tcsetattr only); after it the
   // terminal is in the state Start found it in. Does nothing when not started.
@@ -180,6 +183,7 @@ class TtyBackend final : public present::Backend {
   std::deque<present::InputEvent> queue_;
   std::deque<RawKey> injected_;
   std::atomic<int> redraws_{0};
+  std::string after_stop_;
   int wake_read_ = -1;
   int wake_write_ = -1;
   std::atomic<bool> waiting_{false};

@@ -131,7 +131,7 @@ void Terminal::AppendReset(const char* capability) {
 
 Terminal::~Terminal() { Close(); }
 
-void Terminal::Close() {
+void Terminal::Close(std::string_view after) {
   if (screen_ == nullptr) return;
   signal_fd_.store(-1);
   set_term(screen_);
@@ -140,6 +140,10 @@ void Terminal::Close() {
   delscreen(screen_);
   screen_ = nullptr;
   if (have_saved_) ::tcsetattr(out_fd_, TCSANOW, &saved_);
+  if (!after.empty()) {
+    std::fwrite(after.data(), 1, after.size(), out_);
+    std::fflush(out_);
+  }
   std::fclose(out_);
   std::fclose(in_);
   out_ = in_ = nullptr;

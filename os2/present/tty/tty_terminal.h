@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tty_canvas.h"
 #include "tty_keys.h"
@@ -41,8 +42,9 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Ends the session and gives the terminal back as it was. Idempotent.
-  void Close();
+  // Ends the session and gives the terminal back as it was, then writes after to it (the last
+  // screen's text, which the terminal's own scrollback keeps). Idempotent.
+  void Close(std::string_view after = {});
 
   int input_fd() const { return in_fd_; }
   int rows() const { return rows_; }
