@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "cli/message_lines.h"
+#include "text/message_lines.h"
 
 namespace mirravane {
 namespace {

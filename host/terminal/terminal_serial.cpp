@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "line/line.h"
-#include "session/printable.h"
+#include "text/printable.h"
 #include "terminal/hex_bytes.h"
 #include "terminal/speed_steps.h"
 #include "terminal/terminal.h"
