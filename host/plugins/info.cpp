@@ -17,6 +17,7 @@
 #include "text/message_lines.h"
 #include "text/printable.h"
 #include "text/status_line.h"
+#include "text/word_wrap.h"
 
 namespace mirravane {
 namespace {

@@ -3,6 +3,7 @@
 // The layout is made again at every paint for the width there is: each section is a title,
 // then entries whose key column is as wide as its widest key; two panes take the sections
 // split where the taller pane is shortest. Scrolling clamps to the layout of the last paint.
+#include "text/word_wrap.h"
 #include "terminal/help_window.h"
 
 #include <algorithm>

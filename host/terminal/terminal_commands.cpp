@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "text/word_wrap.h"
 #include "pipcall/setup_call.h"
 #include "line/line.h"
 #include "plugins/held_profile_writes.h"

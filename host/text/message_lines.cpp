@@ -2,6 +2,7 @@
 #include "text/message_lines.h"
 
 #include "text/printable.h"
+#include "text/word_wrap.h"
 
 namespace mirravane {
 namespace {
@@ -63,34 +64,16 @@ std::string FittedMessage(std::string_view message, std::size_t max_word) {
 
 std::string WrapMessage(std::string_view line, std::size_t width, std::size_t indent,
                         std::size_t used) {
+  WrapStyle style;
+  style.first_used = static_cast<int>(used);
+  style.later_width = static_cast<int>(width > indent ? width - indent : 1);
+  style.cut_long_words = false;
+  style.after_separators = true;
   std::string out;
-  std::size_t room = width > used ? width - used : 1;  // columns of the line being filled
-  while (Columns(line) > room) {
-    // The last blank at which what comes before it fits, best one after a list's separator
-    // (so a quoted label stays whole) when that leaves the line at least half full; else the
-    // first blank after that.
-    std::size_t cut = std::string_view::npos, after_separator = std::string_view::npos;
-    for (std::size_t at = line.find(' '); at != std::string_view::npos;
-         at = line.find(' ', at + 1)) {
-      if (at == 0) continue;
-      if (Columns(line.substr(0, at)) > room) {
-        if (cut == std::string_view::npos) cut = at;
-        break;
-      }
-      cut = at;
-      if (std::string_view(",;").find(line[at - 1]) != std::string_view::npos) after_separator = at;
-    }
-    if (cut == std::string_view::npos) break;
-    if (after_separator != std::string_view::npos &&
-        Columns(line.substr(0, after_separator)) > room / 2)
-      cut = after_separator;
-    out.append(line.substr(0, cut));
-    out += '\n';
-    out.append(indent, ' ');
-    line.remove_prefix(cut + 1);
-    room = width > indent ? width - indent : 1;
+  for (const std::string& part : WrapWords(line, static_cast<int>(width), style)) {
+    if (!out.empty()) out += "\n" + std::string(indent, ' ');
+    out += part;
   }
-  out.append(line);
   return out;
 }
 

@@ -186,41 +186,6 @@ std::vector<StatusPart> MessageParts(const std::string& message, const std::stri
   return parts;
 }
 
-std::vector<std::string> WrapWords(std::string_view text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  auto flush = [&] {
-    lines.push_back(line);
-    line.clear();
-  };
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(' ', at);
-    std::string_view word = text.substr(at, end == std::string_view::npos ? end : end - at);
-    at = end == std::string_view::npos ? text.size() : end + 1;
-    if (word.empty()) continue;
-    int need = Width(line) + (line.empty() ? 0 : 1) + Width(word);
-    if (need > width && !line.empty()) flush();
-    while (Width(word) > width && width > 0) {  // a word that fits no line
-      std::string piece;
-      std::size_t i = 0;
-      while (i < word.size()) {
-        os2::tty::Utf8Char u = os2::tty::DecodeAt(word, i);
-        if (Width(piece) + std::max(0, os2::tty::CharWidth(u.ch)) > width) break;
-        piece.append(word.substr(i, u.length));
-        i += u.length;
-      }
-      if (i == 0) break;
-      lines.push_back(piece);
-      word = word.substr(i);
-    }
-    if (!line.empty()) line += ' ';
-    line += word;
-  }
-  if (!line.empty() || lines.empty()) flush();
-  return lines;
-}
-
 std::string ShortenMiddle(std::string_view text, int width, bool path) {
   if (Width(text) <= width) return std::string(text);
   return path ? ShortenPath(text, width) : CutMiddle(text, width);

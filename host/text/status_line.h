@@ -48,7 +48,4 @@ std::string ShortenMiddle(std::string_view text, int width, bool path);
 std::vector<StatusPart> EndedLineStatus(const std::string& why, const std::string& name,
                                         const std::string& path, const std::string& keys);
 
-// text in lines of at most width columns, broken at blanks; a word longer than a line is cut.
-std::vector<std::string> WrapWords(std::string_view text, int width);
-
 }  // namespace mirravane
