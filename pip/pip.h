@@ -15,8 +15,10 @@
  * no screen). For the plug-in it uses, the host then calls pipInit, then any number of
  * pipSetup, pipSend, pipReceive and pipCustom, and pipCleanup once for each pipInit that
  * returned 0 (a terminal that switches plug-ins ends one before it starts the next; one that an
- * automatic upload started is ended after it). pipCustom (the custom command) and pipReceive
- * may come without pipInit. One session, and one socket, exist at a time.
+ * automatic upload or download started is ended after it). This host calls pipCustom and
+ * pipReceive after pipInit as well, though a plug-in should not rely on it for pipCustom. One
+ * session, and one socket, exist at a time; a file transfer shows the host's transfer window
+ * (dlgTransferWin) and writes what it receives through fopen's write mode.
  *
  * Threads. The host calls every entry point from its main thread, one at a time, and each runs
  * to its end there; every service must be called on that thread while the entry point runs. No
@@ -270,8 +272,8 @@ typedef struct _PIP_PLUG {
   /* Once for each pipInit that returned 0, never while another entry point runs: frees the
    * settings. Its result is not looked at. */
   LONG(APIENTRY* pipCleanup)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
-  /* The custom command, with or without pipInit before it; non-zero fails `mirravane custom`
-   * (the terminal does not look at it). */
+  /* The custom command (after pipInit in this host; a plug-in should work without it too);
+   * non-zero fails `mirravane custom` (the terminal does not look at it). */
   LONG(APIENTRY* pipCustom)(struct _PIP_SOCKET* pps, struct _PIP_PLUG* ppp);
   /* Written by pipIntro: the custom command's label, NUL-terminated, at most 7 characters. */
   CHAR PlugCustomButton[PIP_BUTTON_LEN];
