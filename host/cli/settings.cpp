@@ -242,6 +242,9 @@ bool ApplyUploadDir(std::string_view v, Options* o, std::string* e) {
   o->upload_dir = v;
   return true;
 }
+bool ApplyAuto(std::string_view v, Options* o, std::string* e) {
+  return ParseSwitch(v, &o->auto_transfer, e);
+}
 bool ApplyDownloadDir(std::string_view v, Options* o, std::string* e) {
   if (!NotEmpty(v, "download folder", e)) return false;
   o->download_dir = v;
@@ -371,6 +374,7 @@ constexpr Setting kSettings[] = {
     {"quiet", 0, "", "", "on", S::kAny, false, ApplyQuiet},
     {"upload-dir", 0, "upload-dir", "DIR", "", S::kAny, true, ApplyUploadDir},
     {"download-dir", 0, "download-dir", "DIR", "", S::kAny, true, ApplyDownloadDir},
+    {"no-auto", 0, "auto", "", "off", S::kAny, false, ApplyAuto},
     {"existing", 0, "existing", "MODE", "", S::kAny, false, ApplyExisting},
     {"keep-partial", 0, "keep-partial", "", "on", S::kAny, false, ApplyKeepPartial},
     {"escape", 'e', "escape", "KEY", "", S::kAny, false, ApplyEscape},

@@ -103,6 +103,8 @@ Plug-ins and files:
       --existing MODE    a received file whose name is taken: new (name.1, the
                          default), overwrite or skip
       --keep-partial     keep a file not received whole, as NAME.part
+      --no-auto          in the terminal, start no transfer the remote asks for
+                         (a remote sz starts a receive, rz a send; default on)
       --binary           read files byte for byte: the CR of a CR LF is sent
                          too (CR CR on the line); without it CR LF reads as LF
       --script FILE      act as the person at the screen from FILE

@@ -127,6 +127,7 @@ CommandResult Terminal::Run() {
   SessionServices saved = host_.session.services();
   Install();
   AddCommands();
+  plugins_.set_watching(host_.options.auto_transfer);
   host_.windows.Focus();
   std::string connected = line() != nullptr ? line()->Description() : keeper_.path();
   Status({PathPart("connected: " + connected, 0, ""),
@@ -144,10 +145,10 @@ CommandResult Terminal::Run() {
   }
 
   while (!quit_) {
-    if (pending_upload_) {
-      std::size_t index = *pending_upload_;
-      pending_upload_.reset();
-      Upload(true, index);
+    if (pending_transfer_) {
+      const std::size_t index = *pending_transfer_;
+      pending_transfer_.reset();
+      Transfer(pending_download_, true, index);
       continue;
     }
     short line_events = static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT));
@@ -269,7 +270,10 @@ void Terminal::ReadLine() {
   received_ += io.count;
   std::span<const std::uint8_t> bytes(buf, io.count);
   if (host_.session.services().received) host_.session.services().received(bytes);
-  if (std::optional<std::size_t> asked = plugins_.Feed(bytes)) pending_upload_ = asked;
+  if (std::optional<std::size_t> asked = plugins_.Feed(bytes)) {
+    pending_transfer_ = asked;
+    pending_download_ = plugins_.asked_download();
+  }
   ShowReceived(bytes);
 }
 

@@ -229,8 +229,9 @@ class Terminal {
   Clock::time_point message_until_{};
   std::optional<Clock::time_point> upload_start_;
 
-  bool typing_ = false;                        // the keyboard encoder is encoding a typed key
-  std::optional<std::size_t> pending_upload_;  // the plug-in whose sequence came
+  bool typing_ = false;                          // the keyboard encoder is encoding a typed key
+  std::optional<std::size_t> pending_transfer_;  // the plug-in whose sequence came
+  bool pending_download_ = false;                // ... its automatic-download sequence
   bool uploading_ = false;
   bool upload_stopped_ = false;    // the plug-in reports why the upload stopped (its box is up)
   bool modal_read_ended_ = false;  // the line ended under a dialog of the upload

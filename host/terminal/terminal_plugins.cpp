@@ -21,6 +21,7 @@ TerminalPlugins::TerminalPlugins(PluginSet* set, Plugin& only, PIP_SOCKET& socke
   for (Plugin* p : plugins_) {
     PIP_PLUG& ppp = p->plug();
     sequences_.push_back(FieldText(ppp.PlugAutoUpload, sizeof ppp.PlugAutoUpload));
+    sequences_.push_back(FieldText(ppp.PlugAutoDownload, sizeof ppp.PlugAutoDownload));
   }
   ResetMatchers();
 }
@@ -63,12 +64,23 @@ bool TerminalPlugins::Switch(std::size_t index, std::string* error) {
 }
 
 std::optional<std::size_t> TerminalPlugins::Feed(std::span<const std::uint8_t> bytes) {
+  if (!watching_) return std::nullopt;
   std::optional<std::size_t> found;
   for (std::size_t i = 0; i < matchers_.size(); ++i) {
     if (matchers_[i].empty() || matchers_[i].Feed(bytes) == 0) continue;
-    if (!found || i == current_) found = i;
+    if (!found || i / 2 == current_) {
+      found = i / 2;
+      asked_download_ = i % 2 == 1;
+    }
   }
   return found;
+}
+
+bool TerminalPlugins::watching() const {
+  if (!watching_) return false;
+  for (const std::string& s : sequences_)
+    if (!s.empty()) return true;
+  return false;
 }
 
 void TerminalPlugins::ResetMatchers() {

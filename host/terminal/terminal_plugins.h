@@ -53,8 +53,14 @@ class TerminalPlugins {
   // start, the old one is started again and stays current; false with a message then.
   bool Switch(std::size_t index, std::string* error);
 
-  // Received bytes: the plug-in whose sequence they completed, if any.
+  // Received bytes: the plug-in whose sequence they completed, if any; whether that was its
+  // automatic-download sequence (a receive) rather than its upload one, asked_download() says.
+  // Off (--no-auto), nothing is watched.
   std::optional<std::size_t> Feed(std::span<const std::uint8_t> bytes);
+  bool asked_download() const { return asked_download_; }
+  void set_watching(bool on) { watching_ = on; }
+  // Whether a sequence is watched now: on, and some plug-in has one.
+  bool watching() const;
   // Forgets partial sequences (after a dialog closed, a sequence counts only when seen again).
   void ResetMatchers();
 
@@ -63,8 +69,11 @@ class TerminalPlugins {
   PIP_SOCKET& socket_;
   std::vector<Plugin*> plugins_;
   std::vector<PluginRun> runs_;  // one per plug-in, started or not
+  // Per plug-in: its upload sequence, then its download sequence (2 * index, 2 * index + 1).
   std::vector<std::string> sequences_;
   std::vector<TriggerMatcher> matchers_;
+  bool watching_ = true;
+  bool asked_download_ = false;
   std::size_t current_ = 0;
 };
 
