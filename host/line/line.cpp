@@ -83,8 +83,10 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error) {
 }
 
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, SysIo& io) {
-  if (wanted.kind != LineKind::kDevice && (wanted.dtr || wanted.rts)) {
-    *error = std::string(wanted.dtr ? "DTR" : "RTS") + " exists only on a serial device";
+  const bool rfc2217 = wanted.kind == LineKind::kTcp && wanted.protocol == TcpProtocol::kRfc2217;
+  if (wanted.kind != LineKind::kDevice && !rfc2217 && (wanted.dtr || wanted.rts)) {
+    *error = std::string(wanted.dtr ? "DTR" : "RTS") +
+             " exists only on a serial device (or over rfc2217:)";
     return nullptr;
   }
   switch (wanted.kind) {
@@ -95,6 +97,7 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, Sys
     case LineKind::kPty:
       return OpenPtyLine(io, error);
     case LineKind::kTcp:
+      if (wanted.protocol != TcpProtocol::kRaw) return OpenTelnetLine(wanted, io, error);
       return OpenTcpLine(wanted.host, wanted.port, io, error);
     case LineKind::kExec:
       return OpenExecLine(wanted.command, wanted.exec_raw, io, error);
