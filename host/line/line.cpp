@@ -85,8 +85,7 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error) {
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, SysIo& io) {
   const bool rfc2217 = wanted.kind == LineKind::kTcp && wanted.protocol == TcpProtocol::kRfc2217;
   if (wanted.kind != LineKind::kDevice && !rfc2217 && (wanted.dtr || wanted.rts)) {
-    *error = std::string(wanted.dtr ? "DTR" : "RTS") +
-             " exists only on a serial device (or over rfc2217:)";
+    *error = std::string(wanted.dtr ? "DTR" : "RTS") + " exists only on a serial device";
     return nullptr;
   }
   switch (wanted.kind) {

@@ -76,7 +76,10 @@ class TelnetLine final : public FdLine, private telnet::TelnetHandler {
     decoder_.set_binary(options_.HimOn(telnet::kOptBinary));
   }
   void OnSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> payload) override {
-    if (option == telnet::kOptComPort && PortControl()) comport_.Received(payload, &pending_out_);
+    // Taken while our WILL is still unanswered too: a server may agree and report at once.
+    if (option == telnet::kOptComPort && port_control_ &&
+        options_.us(telnet::kOptComPort) != telnet::TelnetOptions::State::kNo)
+      comport_.Received(payload, &pending_out_);
   }
 
   std::string Kind() const { return port_control_ ? "rfc2217" : "telnet"; }
@@ -265,7 +268,7 @@ bool TelnetLine::Start(const LineChoice& wanted, std::string* error) {
     WarnAboutLine(Kind() + " " + name_ + ": no telnet answer from the server in " +
                   std::to_string(kAnswerWaitMs / 1000) + " s");
   }
-  if (!port_control_) return true;
+  if (!port_control_ || ended_) return true;  // a server that spoke and left: its words show
   if (!PortControl()) {
     WarnAboutLine(NoPortControl() + "; speed and framing stay as they are");
     return true;
