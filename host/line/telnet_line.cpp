@@ -72,15 +72,35 @@ class TelnetLine final : public FdLine, private telnet::TelnetHandler {
 
   void OnCommand(std::uint8_t) override {}  // NOP, GA, AYT and the rest ask nothing of us
   void OnOption(std::uint8_t verb, std::uint8_t option) override {
+    const bool had = PortControl();
     options_.Received(verb, option, &pending_out_);
     decoder_.set_binary(options_.HimOn(telnet::kOptBinary));
+    // Port control agreed after the connect stopped waiting: the settings go now, unwaited;
+    // their answers still count (OnSubnegotiation).
+    if (!had && PortControl() && started_) SendSettings(wanted_);
   }
   void OnSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> payload) override {
     // Taken while our WILL is still unanswered too: a server may agree and report at once.
-    if (option == telnet::kOptComPort && port_control_ &&
-        options_.us(telnet::kOptComPort) != telnet::TelnetOptions::State::kNo)
-      comport_.Received(payload, &pending_out_);
+    if (option != telnet::kOptComPort || !port_control_ ||
+        options_.us(telnet::kOptComPort) == telnet::TelnetOptions::State::kNo)
+      return;
+    std::array<std::uint32_t, rfc2217::kSettings> before{};
+    for (std::size_t i = 0; i < before.size(); ++i)
+      before[i] = comport_.answer(static_cast<Setting>(i)).count;
+    comport_.Received(payload, &pending_out_);
+    // Settings() tells what the server last confirmed, asked for or not.
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const auto& got = comport_.answer(static_cast<Setting>(i));
+      if (got.count != before[i])
+        rfc2217::ApplyAnswer(static_cast<Setting>(i), got.value, &settings_);
+    }
   }
+  void Request(const rfc2217::Request& r) {
+    ++asked_[static_cast<int>(r.setting)];
+    rfc2217::AppendRequest(r, &pending_out_);
+  }
+  // Queues the requests for the port's settings (and DTR, RTS as chosen), and the reports wanted.
+  std::vector<rfc2217::Request> SendSettings(const LineChoice& wanted);
 
   std::string Kind() const { return port_control_ ? "rfc2217" : "telnet"; }
   bool PortControl() const { return port_control_ && options_.UsOn(telnet::kOptComPort); }
@@ -92,8 +112,9 @@ class TelnetLine final : public FdLine, private telnet::TelnetHandler {
   // Reads (keeping the data) until done() or the time is up; false if not done.
   template <typename Done>
   bool WaitFor(Done done, int ms);
-  // Sends the requests and waits for their answers; "" or what went wrong, for the user.
-  std::string Ask(const std::vector<rfc2217::Request>& requests);
+  // Sends the requests (unless already queued) and waits for their answers; "" or what went
+  // wrong, for the user.
+  std::string Ask(const std::vector<rfc2217::Request>& requests, bool queued = false);
   std::string NoPortControl() const;
 
   bool port_control_;
@@ -108,6 +129,9 @@ class TelnetLine final : public FdLine, private telnet::TelnetHandler {
   std::optional<LineIo> ended_;         // how the socket ended while data was still held
   std::vector<std::byte> pending_out_;  // bytes that must leave before anything else
   std::vector<std::byte> scratch_;
+  std::array<std::uint32_t, rfc2217::kSettings> asked_{};  // requests sent, per setting
+  LineChoice wanted_;     // what the connect asked, for a server that agrees late
+  bool started_ = false;  // the connect has stopped waiting
 };
 
 bool TelnetLine::PumpSocket() {
@@ -212,15 +236,17 @@ std::string TelnetLine::NoPortControl() const {
   return Kind() + " " + name_ + ": the server refuses port control";
 }
 
-std::string TelnetLine::Ask(const std::vector<rfc2217::Request>& requests) {
-  std::vector<std::uint32_t> before;
+std::string TelnetLine::Ask(const std::vector<rfc2217::Request>& requests, bool queued) {
+  // The server answers each request in turn: ours is answered when the count of answers for
+  // its setting reaches the count of requests, earlier ones (a late connect's) included.
+  std::vector<std::uint32_t> target;
   for (const auto& r : requests) {
-    before.push_back(comport_.answer(r.setting).count);
-    rfc2217::AppendRequest(r, &pending_out_);
+    if (!queued) Request(r);
+    target.push_back(asked_[static_cast<int>(r.setting)]);
   }
   auto answered = [&] {
     for (std::size_t i = 0; i < requests.size(); ++i)
-      if (comport_.answer(requests[i].setting).count == before[i]) return false;
+      if (comport_.answer(requests[i].setting).count < target[i]) return false;
     return true;
   };
   WaitFor(answered, kAnswerWaitMs);
@@ -231,11 +257,11 @@ std::string TelnetLine::Ask(const std::vector<rfc2217::Request>& requests) {
     const auto& [setting, value] = requests[i];
     const auto& got = comport_.answer(setting);
     std::string what;
-    if (got.count == before[i]) {
+    if (got.count < target[i]) {
+      asked_[static_cast<int>(setting)] = got.count;  // a server that drops answers: start anew
       what = std::string("no answer about ") + rfc2217::SettingName(setting) + " in " +
              std::to_string(kAnswerWaitMs / 1000) + " s";
     } else {
-      rfc2217::ApplyAnswer(setting, got.value, &settings_);
       if (got.value != value)
         what = std::string("the server keeps ") + rfc2217::SettingName(setting) + " " +
                rfc2217::ValueText(setting, got.value) + " (asked " +
@@ -252,8 +278,23 @@ std::string TelnetLine::Ask(const std::vector<rfc2217::Request>& requests) {
   return Kind() + " " + name_ + ": " + problem;
 }
 
+std::vector<rfc2217::Request> TelnetLine::SendSettings(const LineChoice& wanted) {
+  std::vector<rfc2217::Request> requests = rfc2217::SettingsRequests(wanted.settings);
+  if (wanted.dtr)
+    requests.push_back({Setting::kDtr, *wanted.dtr ? rfc2217::kDtrOn : rfc2217::kDtrOff});
+  if (wanted.rts)
+    requests.push_back({Setting::kRts, *wanted.rts ? rfc2217::kRtsOn : rfc2217::kRtsOff});
+  rfc2217::AppendNoLineState(&pending_out_);
+  rfc2217::AppendModemStateMask(
+      rfc2217::kModemCd | rfc2217::kModemRi | rfc2217::kModemDsr | rfc2217::kModemCts,
+      &pending_out_);
+  for (const auto& r : requests) Request(r);
+  return requests;
+}
+
 bool TelnetLine::Start(const LineChoice& wanted, std::string* error) {
   settings_ = wanted.settings;
+  wanted_ = wanted;
   options_.AskUs(telnet::kOptBinary, true, &pending_out_);
   options_.AskHim(telnet::kOptBinary, true, &pending_out_);
   options_.AskUs(telnet::kOptSga, true, &pending_out_);
@@ -264,25 +305,27 @@ bool TelnetLine::Start(const LineChoice& wanted, std::string* error) {
     *error = Explain(*ended_);
     return false;
   }
-  if (!answered && !ended_) {
-    WarnAboutLine(Kind() + " " + name_ + ": no telnet answer from the server in " +
-                  std::to_string(kAnswerWaitMs / 1000) + " s");
+  started_ = true;
+  const std::string name = Kind() + " " + name_ + ": ";
+  const std::string late =
+      "no telnet answer from the server in " + std::to_string(kAnswerWaitMs / 1000) + " s";
+  if (!port_control_ || ended_) {  // a server that spoke and left: its words show
+    if (!answered && !ended_) WarnAboutLine(name + late);
+    return true;
   }
-  if (!port_control_ || ended_) return true;  // a server that spoke and left: its words show
+  if (options_.us(telnet::kOptComPort) == telnet::TelnetOptions::State::kWantYes) {
+    // Should it agree later, the settings go then (OnOption).
+    WarnAboutLine(name + "no answer about port control in " + std::to_string(kAnswerWaitMs / 1000) +
+                  " s");
+    return true;
+  }
   if (!PortControl()) {
     WarnAboutLine(NoPortControl() + "; speed and framing stay as they are");
     return true;
   }
-  std::vector<rfc2217::Request> requests = rfc2217::SettingsRequests(wanted.settings);
-  if (wanted.dtr)
-    requests.push_back({Setting::kDtr, *wanted.dtr ? rfc2217::kDtrOn : rfc2217::kDtrOff});
-  if (wanted.rts)
-    requests.push_back({Setting::kRts, *wanted.rts ? rfc2217::kRtsOn : rfc2217::kRtsOff});
-  rfc2217::AppendNoLineState(&pending_out_);
-  rfc2217::AppendModemStateMask(
-      rfc2217::kModemCd | rfc2217::kModemRi | rfc2217::kModemDsr | rfc2217::kModemCts,
-      &pending_out_);
-  if (std::string problem = Ask(requests); !problem.empty()) WarnAboutLine(problem);
+  if (!answered) WarnAboutLine(name + late);
+  if (std::string problem = Ask(SendSettings(wanted), true); !problem.empty())
+    WarnAboutLine(problem);
   if (ended_ && held_.empty()) {
     *error = Explain(*ended_);
     return false;
@@ -310,9 +353,9 @@ LineIo TelnetLine::SendBreak() {
     LineIo io = FlushPending(kAnswerWaitMs);
     return {0, io.status, io.error};
   }
-  rfc2217::AppendRequest({Setting::kBreak, rfc2217::kBreakOn}, &pending_out_);
+  Request({Setting::kBreak, rfc2217::kBreakOn});
   WaitFor([] { return false; }, kBreakMs);  // reads meanwhile, as the break lasts
-  rfc2217::AppendRequest({Setting::kBreak, rfc2217::kBreakOff}, &pending_out_);
+  Request({Setting::kBreak, rfc2217::kBreakOff});
   LineIo io = FlushPending(kAnswerWaitMs);
   if (ended_ && io.ok()) return {0, ended_->status, ended_->error};
   return {0, io.status, io.error};

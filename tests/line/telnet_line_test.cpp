@@ -213,6 +213,7 @@ class FakeServer : private telnet::TelnetHandler {
     Answer answer;
     std::vector<std::byte> greeting;  // sent one byte at a time, before anything else
     bool close_after_greeting = false;
+    bool silent_about_port_control = false;  // until AgreeNow()
   };
 
   explicit FakeServer(Script script) : script_(std::move(script)) {
@@ -234,6 +235,8 @@ class FakeServer : private telnet::TelnetHandler {
   std::string Line(const char* kind = "rfc2217") const {
     return std::string(kind) + ":127.0.0.1:" + std::to_string(port_);
   }
+  // Sends DO COM-PORT-OPTION now (to a client whose WILL was left unanswered).
+  void AgreeNow() { agree_now_ = true; }
   // What came as data, and the options the client sent, as "WILL 44;DO 0;...".
   std::vector<std::byte> Data() {
     std::lock_guard lock(mutex_);
@@ -256,6 +259,7 @@ class FakeServer : private telnet::TelnetHandler {
       options_ += std::string(kVerbs[verb - telnet::kWill]) + " " + std::to_string(option) + ";";
     }
     std::vector<std::byte> reply;
+    if (option == telnet::kOptComPort && script_.silent_about_port_control) return;
     const bool known = option == telnet::kOptBinary || option == telnet::kOptSga ||
                        (option == telnet::kOptComPort && script_.port_control);
     if (verb == telnet::kWill)
@@ -266,6 +270,10 @@ class FakeServer : private telnet::TelnetHandler {
   }
   void OnSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> payload) override {
     if (option != telnet::kOptComPort || payload.empty()) return;
+    {
+      std::lock_guard lock(mutex_);
+      options_ += "SB " + std::to_string(payload[0]) + ";";
+    }
     std::optional<std::vector<std::uint8_t>> reply;
     if (script_.answer) {
       reply = script_.answer(payload);
@@ -295,6 +303,11 @@ class FakeServer : private telnet::TelnetHandler {
     telnet::TelnetDecoder decoder;
     decoder.set_binary(true);
     while (!stop_) {
+      if (agree_now_.exchange(false)) {
+        std::vector<std::byte> agree;
+        telnet::AppendOption(telnet::kDo, telnet::kOptComPort, &agree);
+        Send(agree);
+      }
       pollfd c{conn_.get(), POLLIN, 0};
       if (poll(&c, 1, 50) <= 0) continue;
       std::byte buffer[4096];
@@ -313,7 +326,7 @@ class FakeServer : private telnet::TelnetHandler {
   Script script_;
   UniqueFd listen_, conn_;
   int port_ = 0;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_{false}, agree_now_{false};
   std::mutex mutex_;
   std::vector<std::byte> data_;
   std::string options_;
@@ -370,6 +383,31 @@ TEST(Rfc2217Line, RefusedSettingAndSilentServerAreToldApart) {
     ASSERT_TRUE(line->Write(data).ok());
     EXPECT_EQ(ReadFromLine(*line, data.size()), data);
   }
+}
+
+TEST(Rfc2217Line, ServerThatAgreesLateStillGetsTheSettings) {
+  FakeServer::Script script;
+  script.silent_about_port_control = true;
+  FakeServer server(script);
+  Warnings warnings;
+  std::string error;
+  auto line = Open(server.Line(), k57600N2, &error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(warnings.All(), "rfc2217 127.0.0.1:" + server.Line().substr(18) +
+                                ": no answer about port control in 3 s\n");
+  EXPECT_EQ(line->Settings(), LineSettings{});
+  server.AgreeNow();
+  // The settings go unasked-for as soon as it agrees; Configure right after waits for its own
+  // answers, not for the earlier ones still on their way.
+  ASSERT_TRUE(WaitUntil([&] {
+    std::byte scratch[16];
+    line->Read(scratch);
+    return line->Settings() == k57600N2;
+  }));
+  EXPECT_TRUE(line->Configure(k19200Rts, &error)) << error;
+  EXPECT_EQ(line->Settings(), k19200Rts);
+  EXPECT_NE(server.Options().find("SB 1;SB 2;SB 3;SB 4;SB 5;"), std::string::npos)
+      << server.Options();
 }
 
 TEST(TelnetLine, AnswersEveryOptionAndNeverShowsNegotiationAsData) {
