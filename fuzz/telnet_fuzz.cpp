@@ -109,14 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Recorder recorder(decoder);
     std::vector<std::byte> back;
     for (std::size_t at = 0; at < wire.size(); at += step)
-      decoder.Feed(std::span(wire).subspan(at, std::min(step, wire.size() - at)), &back,
-                   recorder);
+      decoder.Feed(std::span(wire).subspan(at, std::min(step, wire.size() - at)), &back, recorder);
     FUZZ_CHECK(back == in, "encoded data decodes to itself");
     FUZZ_CHECK(recorder.events.empty(), "encoded data holds no commands");
   }
 
-  std::vector<std::uint8_t> named(whole.named.begin(),
-                                  whole.named.begin() + std::min<std::size_t>(whole.named.size(), 8));
+  std::vector<std::uint8_t> named(
+      whole.named.begin(), whole.named.begin() + std::min<std::size_t>(whole.named.size(), 8));
   ExpectNoLoop(named);
   return 0;
 }

@@ -7,6 +7,8 @@
 // end; a command inside one ends it (dropped) and is then read as a command.
 #include "line/telnet_codec.h"
 
+#include <cstring>
+
 namespace mirravane::telnet {
 
 void TelnetDecoder::Command(std::uint8_t byte, TelnetHandler& handler) {
@@ -34,6 +36,22 @@ void TelnetDecoder::Command(std::uint8_t byte, TelnetHandler& handler) {
 void TelnetDecoder::Feed(std::span<const std::byte> in, std::vector<std::byte>* data,
                          TelnetHandler& handler) {
   for (std::size_t i = 0; i < in.size(); ++i) {
+    if (state_ == State::kData) {
+      // A run of plain data goes in one piece: up to the next IAC (or CR, before binary).
+      const std::byte* from = in.data() + i;
+      const std::size_t left = in.size() - i;
+      const void* iac = std::memchr(from, kIac, left);
+      std::size_t run =
+          iac ? static_cast<std::size_t>(static_cast<const std::byte*>(iac) - from) : left;
+      if (!binary_)
+        if (const void* cr = std::memchr(from, '\r', run))
+          run = static_cast<std::size_t>(static_cast<const std::byte*>(cr) - from);
+      if (run > 0) {
+        data->insert(data->end(), from, from + run);
+        i += run;
+        if (i == in.size()) break;
+      }
+    }
     const auto byte = static_cast<std::uint8_t>(in[i]);
     switch (state_) {
       case State::kCr:
@@ -97,10 +115,24 @@ void TelnetDecoder::Feed(std::span<const std::byte> in, std::vector<std::byte>* 
 
 void AppendData(std::span<const std::byte> data, bool binary, std::vector<std::byte>* out) {
   out->reserve(out->size() + data.size() + data.size() / 64 + 2);
-  for (std::size_t i = 0; i < data.size(); ++i) {
+  std::size_t i = 0;
+  while (i < data.size()) {
+    // Up to the next byte that needs a second one, in one piece.
+    const std::byte* from = data.data() + i;
+    const std::size_t left = data.size() - i;
+    const void* iac = std::memchr(from, kIac, left);
+    std::size_t run =
+        iac ? static_cast<std::size_t>(static_cast<const std::byte*>(iac) - from) : left;
+    if (!binary)
+      if (const void* cr = std::memchr(from, '\r', run))
+        run = static_cast<std::size_t>(static_cast<const std::byte*>(cr) - from);
+    out->insert(out->end(), from, from + run);
+    i += run;
+    if (i == data.size()) break;
     out->push_back(data[i]);
     if (EncodedLength(data, i, binary) == 2)
       out->push_back(static_cast<std::uint8_t>(data[i]) == kIac ? data[i] : std::byte{0});
+    ++i;
   }
 }
 

@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace mirravane {
 namespace {
@@ -29,7 +30,7 @@ using rfc2217::Setting;
 constexpr int kAnswerWaitMs = 3000;  // for each answer we wait for: long for a busy server,
                                      // short for a person looking at a frozen screen
 constexpr int kBreakMs = 250;
-constexpr std::size_t kWriteChunk = 16384;
+constexpr std::size_t kWriteChunk = 65536;
 
 class TelnetLine final : public FdLine, private telnet::TelnetHandler {
  public:
@@ -128,7 +129,8 @@ class TelnetLine final : public FdLine, private telnet::TelnetHandler {
   std::size_t held_start_ = 0;
   std::optional<LineIo> ended_;         // how the socket ended while data was still held
   std::vector<std::byte> pending_out_;  // bytes that must leave before anything else
-  std::vector<std::byte> scratch_;
+  std::vector<std::byte> scratch_;      // encoded data on its way out
+  std::vector<std::byte> raw_;          // bytes read from the socket
   std::array<std::uint32_t, rfc2217::kSettings> asked_{};  // requests sent, per setting
   LineChoice wanted_;     // what the connect asked, for a server that agrees late
   bool started_ = false;  // the connect has stopped waiting
@@ -180,16 +182,17 @@ LineIo TelnetLine::Read(std::span<std::byte> buffer) {
     held_.clear();
     held_start_ = 0;
     if (ended_) return *ended_;
-    // Read until data comes or nothing is waiting; negotiation alone returns nothing.
-    std::byte raw[4096];
+    // Read until data comes or nothing is waiting; negotiation alone returns nothing. The
+    // data is never longer than what was read, so it fits the caller's buffer.
+    raw_.resize(buffer.size());
     while (held_.empty()) {
-      LineIo io = FdLine::Read(std::span(raw, std::min(sizeof raw, buffer.size())));
+      LineIo io = FdLine::Read(raw_);
       if (io.ended()) {
         FlushPending(0);
         return io;
       }
       if (io.count == 0) break;
-      decoder_.Feed(std::span(raw, io.count), &held_, *this);
+      decoder_.Feed(std::span(raw_.data(), io.count), &held_, *this);
     }
     FlushPending(0);  // the answers to what came
   }
@@ -207,13 +210,18 @@ LineIo TelnetLine::DoWrite(std::span<const std::byte> data, int stall_ms) {
   while (done < data.size()) {
     std::span<const std::byte> chunk =
         data.subspan(done, std::min(kWriteChunk, data.size() - done));
-    scratch_.clear();
-    telnet::AppendData(chunk, binary, &scratch_);
-    LineIo io = FdLine::DoWrite(scratch_, stall_ms);
+    // Binary data without 0xFF is its own encoding: it goes as it is, uncopied.
+    const bool as_is = binary && std::memchr(chunk.data(), telnet::kIac, chunk.size()) == nullptr;
+    if (!as_is) {
+      scratch_.clear();
+      telnet::AppendData(chunk, binary, &scratch_);
+    }
+    LineIo io = FdLine::DoWrite(as_is ? chunk : std::span<const std::byte>(scratch_), stall_ms);
     if (io.ok()) {
       done += chunk.size();
       continue;
     }
+    if (as_is) return {done + io.count, io.status, io.error};
     // Count the input bytes whose encoding went out whole; one cut in half counts as sent and
     // its rest is queued, so the stream never holds half an escape.
     std::size_t sent = 0, at = 0;
