@@ -297,7 +297,14 @@ class FakeServer : private telnet::TelnetHandler {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (script_.close_after_greeting) {
-      conn_.Reset();
+      // An orderly end: all it said arrives, then end of file (closing with unread input
+      // would reset the connection and could drop what it said).
+      shutdown(conn_.get(), SHUT_WR);
+      while (!stop_) {
+        pollfd c{conn_.get(), POLLIN, 0};
+        std::byte sink[256];
+        if (poll(&c, 1, 50) > 0 && read(conn_.get(), sink, sizeof sink) <= 0) break;
+      }
       return;
     }
     telnet::TelnetDecoder decoder;
@@ -447,17 +454,14 @@ TEST(Rfc2217Line, FakeServerDrivesModemLinesAndCloses) {
   ASSERT_TRUE(line->SetModemLine(ModemLine::kRts, false, &error)) << error;
   EXPECT_FALSE(line->QueryModemLines()->rts);
 
-  // A server that says a word and closes: the word is data, then the line has ended (closed,
-  // or reset where our negotiation reached a socket already closed).
+  // A server that says a word and closes: the word is data, then the line has ended.
   FakeServer closing({true, nullptr, Wire({255, 251, 0, 'b', 'y', 'e'}), true});
   line = Open(closing.Line(), {}, &error);
   ASSERT_TRUE(line) << error;
   LineIo end;
   EXPECT_EQ(ReadToEnd(*line, &end), Bytes("bye"));
   EXPECT_EQ(end.status, LineStatus::kClosed);
-  if (end.error == 0) {
-    EXPECT_EQ(line->Explain(end), line->Description() + ": the server closed the connection");
-  }
+  EXPECT_EQ(line->Explain(end), line->Description() + ": the server closed the connection");
 }
 
 }  // namespace
