@@ -156,6 +156,10 @@ LineIo TelnetLine::FlushPending(int stall_ms) {
   LineIo io = FdLine::DoWrite(pending_out_, stall_ms);
   pending_out_.erase(pending_out_.begin(),
                      pending_out_.begin() + static_cast<std::ptrdiff_t>(io.count));
+  if (io.ended()) {
+    pending_out_.clear();  // nobody will take it now
+    if (!ended_) ended_ = LineIo{0, io.status, io.error};
+  }
   return io;
 }
 
@@ -177,7 +181,7 @@ bool TelnetLine::WaitFor(Done done, int ms) {
 
 LineIo TelnetLine::Read(std::span<std::byte> buffer) {
   if (buffer.empty()) return {};
-  if (LineIo io = FlushPending(0); io.ended()) return {0, io.status, io.error};
+  FlushPending(0);  // a connection it finds ended is told below, after the data held
   if (held_start_ == held_.size()) {
     held_.clear();
     held_start_ = 0;
