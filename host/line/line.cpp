@@ -7,6 +7,9 @@
 #include "line/line_kinds.h"
 #include "line/sys_io.h"
 
+#include <poll.h>
+
+#include <atomic>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -18,10 +21,18 @@ std::string ErrnoText(int error) { return std::generic_category().message(error)
 
 namespace {
 
+std::atomic<int> g_stop_fd{-1};
 std::mutex g_warning_mutex;
 std::function<void(const std::string&)> g_warning_sink;
 
 }  // namespace
+
+void SetLineStopFd(int fd) { g_stop_fd = fd; }
+int LineStopFd() { return g_stop_fd; }
+bool LineStopAsked() {
+  pollfd p{g_stop_fd, POLLIN, 0};
+  return p.fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
 
 void SetLineWarningSink(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(g_warning_mutex);

@@ -170,6 +170,11 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, Sys
 // repeat it); an empty sink puts the default back.
 void SetLineWarningSink(std::function<void(const std::string&)> sink);
 
+// A descriptor that, once readable, ends every wait of a line for its peer early: the connect
+// (up to 10 s), and a telnet server's answers (up to 3 s each). The wait then fails with a
+// message that says it was stopped. The caller drains it; -1 (the default) for none.
+void SetLineStopFd(int fd);
+
 // A cheap check for a reconnect loop, opening nothing: whether the device's path names a
 // character device now (through any symlinks). True for the kinds that have no path, which
 // only OpenLine can try.

@@ -25,6 +25,11 @@ std::unique_ptr<Line> OpenExecLine(const std::string& command, bool raw, SysIo& 
                                    std::string* error);
 std::unique_ptr<Line> OpenSimLine(const SimSettings& settings, std::string* error);
 
+// The descriptor SetLineStopFd chose, or -1.
+int LineStopFd();
+// Whether it is readable now (the user asked to stop waiting).
+bool LineStopAsked();
+
 // Hands text to the sink SetLineWarningSink chose (line.h).
 void WarnAboutLine(const std::string& text);
 

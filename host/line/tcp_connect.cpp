@@ -25,12 +25,13 @@ int ConnectOne(const addrinfo& ai, UniqueFd* out) {
   if (!fd.valid()) return errno;
   if (connect(fd.get(), ai.ai_addr, ai.ai_addrlen) != 0) {
     if (errno != EINPROGRESS) return errno;
-    pollfd p{fd.get(), POLLOUT, 0};
+    pollfd p[2] = {{fd.get(), POLLOUT, 0}, {LineStopFd(), POLLIN, 0}};
     int r;
-    do r = poll(&p, 1, kConnectTimeoutMs);
+    do r = poll(p, p[1].fd >= 0 ? 2 : 1, kConnectTimeoutMs);
     while (r < 0 && errno == EINTR);
     if (r < 0) return errno;
     if (r == 0) return ETIMEDOUT;
+    if (p[0].revents == 0) return ECANCELED;  // the user stopped the wait
     int so_error = 0;
     socklen_t len = sizeof so_error;
     if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &so_error, &len) != 0) return errno;
@@ -63,11 +64,13 @@ UniqueFd ConnectTcp(const std::string& kind, const std::string& host, const std:
   }
   int last = EHOSTUNREACH;
   UniqueFd fd;
-  for (addrinfo* ai = found; ai != nullptr && !fd.valid(); ai = ai->ai_next) {
+  for (addrinfo* ai = found; ai != nullptr && !fd.valid() && last != ECANCELED; ai = ai->ai_next) {
     last = ConnectOne(*ai, &fd);
   }
   freeaddrinfo(found);
-  if (!fd.valid()) *error = name + ": cannot connect: " + ErrnoText(last);
+  if (!fd.valid())
+    *error = name + (last == ECANCELED ? ": stopped while connecting"
+                                       : ": cannot connect: " + ErrnoText(last));
   return fd;
 }
 

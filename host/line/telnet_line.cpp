@@ -134,6 +134,7 @@ class TelnetLine final : public FdLine, private telnet::TelnetHandler {
   std::array<std::uint32_t, rfc2217::kSettings> asked_{};  // requests sent, per setting
   LineChoice wanted_;     // what the connect asked, for a server that agrees late
   bool started_ = false;  // the connect has stopped waiting
+  bool stopped_ = false;  // the last wait was ended by the user (SetLineStopFd)
 };
 
 bool TelnetLine::PumpSocket() {
@@ -166,16 +167,21 @@ LineIo TelnetLine::FlushPending(int stall_ms) {
 template <typename Done>
 bool TelnetLine::WaitFor(Done done, int ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  stopped_ = false;
   for (;;) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left < 0) left = 0;
     if (FlushPending(static_cast<int>(left)).ended()) return false;
     if (done()) return true;
     if (left == 0 || ended_) return false;
-    pollfd p{FdLine::Fd(), POLLIN, 0};
-    int r = io().Poll(&p, 1, static_cast<int>(left));
+    pollfd p[2] = {{FdLine::Fd(), POLLIN, 0}, {LineStopFd(), POLLIN, 0}};
+    int r = io().Poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(left));
     if (r < 0 && errno != EINTR) return false;
-    if (r > 0 && !PumpSocket()) return done();
+    if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !PumpSocket()) return done();
+    if (r > 0 && (p[1].revents & POLLIN) && !done()) {
+      stopped_ = true;  // the user would rather not wait
+      return false;
+    }
   }
 }
 
@@ -271,8 +277,10 @@ std::string TelnetLine::Ask(const std::vector<rfc2217::Request>& requests, bool 
     std::string what;
     if (got.count < target[i]) {
       asked_[static_cast<int>(setting)] = got.count;  // a server that drops answers: start anew
-      what = std::string("no answer about ") + rfc2217::SettingName(setting) + " in " +
-             std::to_string(kAnswerWaitMs / 1000) + " s";
+      what = stopped_ ? std::string("stopped before the server answered about ") +
+                            rfc2217::SettingName(setting)
+                      : std::string("no answer about ") + rfc2217::SettingName(setting) + " in " +
+                            std::to_string(kAnswerWaitMs / 1000) + " s";
     } else {
       if (got.value != value)
         what = std::string("the server keeps ") + rfc2217::SettingName(setting) + " " +
@@ -313,6 +321,10 @@ bool TelnetLine::Start(const LineChoice& wanted, std::string* error) {
   options_.AskHim(telnet::kOptSga, true, &pending_out_);
   if (port_control_) options_.AskUs(telnet::kOptComPort, true, &pending_out_);
   const bool answered = WaitFor([&] { return !options_.Pending(); }, kAnswerWaitMs);
+  if (stopped_) {
+    *error = Kind() + " " + name_ + ": stopped while waiting for the server";
+    return false;
+  }
   if (ended_ && held_.empty()) {
     *error = Explain(*ended_);
     return false;

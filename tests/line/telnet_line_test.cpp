@@ -417,6 +417,41 @@ TEST(Rfc2217Line, ServerThatAgreesLateStillGetsTheSettings) {
       << server.Options();
 }
 
+// The stop descriptor (the terminal's or the stop signal's) ends a wait for a server at once.
+TEST(Rfc2217Line, StopDescriptorEndsTheWaitsForTheServer) {
+  // Agrees to everything at connect, then never answers about the speed again.
+  auto asked = std::make_shared<int>(0);
+  FakeServer::Script script;
+  script.answer = [asked](std::span<const std::uint8_t> p) {
+    std::vector<std::uint8_t> r(p.begin(), p.end());
+    r[0] = static_cast<std::uint8_t>(r[0] + 100);
+    if (p[0] == 1 && ++*asked > 1) return std::optional<std::vector<std::uint8_t>>();
+    return std::optional(r);
+  };
+  FakeServer server(script);
+  std::string error;
+  auto line = Open(server.Line(), k57600N2, &error);
+  ASSERT_TRUE(line) << error;
+  int stop[2];
+  ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
+  ASSERT_EQ(write(stop[1], "x", 1), 1);
+  SetLineStopFd(stop[0]);
+  EXPECT_FALSE(line->Configure(k19200Rts, &error));
+  EXPECT_TRUE(error.starts_with("rfc2217 127.0.0.1:" + server.Line().substr(18) +
+                                ": stopped before the server answered about speed"))
+      << error;
+
+  FakeServer::Script mute;
+  mute.silent_about_port_control = true;
+  FakeServer silent(mute);
+  EXPECT_EQ(Open(silent.Line(), k57600N2, &error), nullptr);
+  EXPECT_EQ(error, "rfc2217 127.0.0.1:" + silent.Line().substr(18) +
+                       ": stopped while waiting for the server");
+  SetLineStopFd(-1);
+  close(stop[0]);
+  close(stop[1]);
+}
+
 TEST(TelnetLine, AnswersEveryOptionAndNeverShowsNegotiationAsData) {
   // Options offered and asked that we do not do (terminal type, window size, linemode, a
   // subnegotiation for one of them, a NOP), split into single bytes, between data.
