@@ -45,10 +45,13 @@ std::vector<pollfd> ShareServer::PollFds() const {
 }
 
 void ShareServer::Serve(std::span<const pollfd> fds) {
+  // New clients last: a client dropped since PollFds (by Broadcast) frees its descriptor's
+  // number, and a new client given that number must not get the old one's events.
+  bool accept = false;
   for (const pollfd& p : fds) {
     if (p.revents == 0) continue;
     if (p.fd == listener_.fd()) {
-      Accept();
+      accept = true;
       continue;
     }
     auto it = std::find_if(clients_.begin(), clients_.end(),
@@ -67,6 +70,7 @@ void ShareServer::Serve(std::span<const pollfd> fds) {
     if (alive && (p.revents & POLLOUT)) alive = Flush(*it);
     if (!alive) Drop(index, "left");
   }
+  if (accept) Accept();
 }
 
 void ShareServer::Accept() {
