@@ -57,6 +57,53 @@ void ExpectEveryByteBothWays(Line& line, int far_end) {
   EXPECT_EQ(ReadFromLine(line, data.size()), data) << "from the device";
 }
 
+TEST(ParseLineChoice, TelnetAndRfc2217Words) {
+  struct Case {
+    const char* text;
+    TcpProtocol protocol;
+    const char* host;
+    const char* port;  // "" when refused
+    const char* error;
+  };
+  const Case cases[] = {
+      {"rfc2217:console.lab:2001", TcpProtocol::kRfc2217, "console.lab", "2001", ""},
+      {"rfc2217://10.0.0.2:7000", TcpProtocol::kRfc2217, "10.0.0.2", "7000", ""},
+      {"rfc2217:[::1]:2217", TcpProtocol::kRfc2217, "::1", "2217", ""},
+      {"telnet:host:23", TcpProtocol::kTelnet, "host", "23", ""},
+      {"telnet://[::1]:23", TcpProtocol::kTelnet, "::1", "23", ""},
+      {"tcp:host:23", TcpProtocol::kRaw, "host", "23", ""},
+      {"rfc2217:host", TcpProtocol::kRaw, "", "",
+       "rfc2217 line 'rfc2217:host' needs a port (rfc2217:HOST:PORT)"},
+      {"telnet::23", TcpProtocol::kRaw, "", "",
+       "telnet line 'telnet::23' needs a host (telnet:HOST:PORT)"},
+      {"rfc2217:h:70000", TcpProtocol::kRaw, "", "",
+       "rfc2217 port '70000' must be a number from 1 to 65535"},
+  };
+  const LineSettings settings{9600, 7, Parity::kEven, 1, FlowControl::kNone};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    auto wanted = ParseLineChoice(c.text, settings, &error);
+    if (!*c.port) {
+      EXPECT_FALSE(wanted);
+      EXPECT_EQ(error, c.error);
+      continue;
+    }
+    ASSERT_TRUE(wanted) << error;
+    EXPECT_EQ(wanted->kind, LineKind::kTcp);
+    EXPECT_EQ(wanted->protocol, c.protocol);
+    EXPECT_EQ(wanted->host, c.host);
+    EXPECT_EQ(wanted->port, c.port);
+    EXPECT_EQ(wanted->settings, settings);  // sent to the server by rfc2217:
+  }
+  // DTR and RTS at open go to the server over rfc2217:, and are refused for the others.
+  std::string error;
+  LineChoice telnet = *ParseLineChoice("telnet:127.0.0.1:1", {}, &error);
+  telnet.dtr = true;
+  EXPECT_EQ(OpenLine(telnet, &error), nullptr);
+  EXPECT_EQ(error, "DTR exists only on a serial device");
+}
+
 const LineSettings k57600N2{57600, 8, Parity::kNone, 2, FlowControl::kNone};
 const LineSettings k19200Rts{19200, 8, Parity::kNone, 1, FlowControl::kRtsCts};
 
