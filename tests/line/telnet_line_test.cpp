@@ -261,6 +261,7 @@ class FakeServer : private telnet::TelnetHandler {
     std::vector<std::byte> greeting;  // sent one byte at a time, before anything else
     bool close_after_greeting = false;
     bool silent_about_port_control = false;  // until AgreeNow()
+    bool refuse_binary = false;              // a server that sends and takes text only
   };
 
   explicit FakeServer(Script script) : script_(std::move(script)) {
@@ -307,7 +308,8 @@ class FakeServer : private telnet::TelnetHandler {
     }
     std::vector<std::byte> reply;
     if (option == telnet::kOptComPort && script_.silent_about_port_control) return;
-    const bool known = option == telnet::kOptBinary || option == telnet::kOptSga ||
+    const bool known = (option == telnet::kOptBinary && !script_.refuse_binary) ||
+                       option == telnet::kOptSga ||
                        (option == telnet::kOptComPort && script_.port_control);
     if (verb == telnet::kWill)
       telnet::AppendOption(known ? telnet::kDo : telnet::kDont, option, &reply);
@@ -497,6 +499,22 @@ TEST(Rfc2217Line, StopDescriptorEndsTheWaitsForTheServer) {
   SetLineStopFd(-1);
   close(stop[0]);
   close(stop[1]);
+}
+
+// Without binary, telnet's CR is CR NUL (or CR LF) on the wire, both ways.
+TEST(TelnetLine, WithoutBinaryCrTravelsAsCrNul) {
+  FakeServer::Script script;
+  script.refuse_binary = true;
+  script.greeting = Wire({'x', '\r', 0, 'y', '\r', '\n'});
+  FakeServer server(script);
+  std::string error;
+  auto line = Open(server.Line("telnet"), {}, &error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(ReadFromLine(*line, 5), Bytes("x\ry\r\n"));
+  ASSERT_TRUE(line->Write(Bytes("a\rb\r\n\xff")).ok());
+  // The scripted server reads its input as binary, so it shows the NUL we put after CR.
+  ASSERT_TRUE(WaitUntil([&] { return server.Data().size() >= 7; }));
+  EXPECT_EQ(server.Data(), Wire({'a', '\r', 0, 'b', '\r', '\n', 0xff}));
 }
 
 TEST(TelnetLine, AnswersEveryOptionAndNeverShowsNegotiationAsData) {
