@@ -7,6 +7,9 @@
 #include "line/line_kinds.h"
 #include "line/sys_io.h"
 
+#include <poll.h>
+
+#include <atomic>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -18,10 +21,18 @@ std::string ErrnoText(int error) { return std::generic_category().message(error)
 
 namespace {
 
+std::atomic<int> g_stop_fd{-1};
 std::mutex g_warning_mutex;
 std::function<void(const std::string&)> g_warning_sink;
 
 }  // namespace
+
+void SetLineStopFd(int fd) { g_stop_fd = fd; }
+int LineStopFd() { return g_stop_fd; }
+bool LineStopAsked() {
+  pollfd p{g_stop_fd, POLLIN, 0};
+  return p.fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
 
 void SetLineWarningSink(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(g_warning_mutex);
@@ -83,7 +94,8 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error) {
 }
 
 std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, SysIo& io) {
-  if (wanted.kind != LineKind::kDevice && (wanted.dtr || wanted.rts)) {
+  const bool rfc2217 = wanted.kind == LineKind::kTcp && wanted.protocol == TcpProtocol::kRfc2217;
+  if (wanted.kind != LineKind::kDevice && !rfc2217 && (wanted.dtr || wanted.rts)) {
     *error = std::string(wanted.dtr ? "DTR" : "RTS") + " exists only on a serial device";
     return nullptr;
   }
@@ -95,6 +107,7 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, Sys
     case LineKind::kPty:
       return OpenPtyLine(io, error);
     case LineKind::kTcp:
+      if (wanted.protocol != TcpProtocol::kRaw) return OpenTelnetLine(wanted, io, error);
       return OpenTcpLine(wanted.host, wanted.port, io, error);
     case LineKind::kExec:
       return OpenExecLine(wanted.command, wanted.exec_raw, io, error);

@@ -35,6 +35,9 @@ struct LineSettings {
 };
 
 enum class LineKind { kSim, kDevice, kPty, kTcp, kExec };
+// What a kTcp line speaks: raw bytes (tcp:), telnet (telnet:), or telnet with the serial port's
+// settings over it (rfc2217:, RFC 2217).
+enum class TcpProtocol { kRaw, kTelnet, kRfc2217 };
 
 // How the built-in simulated device behaves (sim:fifo=16,char=0.2ms,line=40ms,prompt=>>> ).
 // The defaults are the plain echoing device: no input limit, no time per character or line.
@@ -50,15 +53,16 @@ struct SimSettings {
 // What the user named on the command line, parsed; OpenLine() makes it a line.
 struct LineChoice {
   LineKind kind = LineKind::kSim;
-  std::string path;       // kDevice: the device file
-  std::string host;       // kTcp: name or address, without IPv6 brackets
-  std::string port;       // kTcp: 1..65535, digits
+  std::string path;                          // kDevice: the device file
+  std::string host;                          // kTcp: name or address, without IPv6 brackets
+  std::string port;                          // kTcp: 1..65535, digits
+  TcpProtocol protocol = TcpProtocol::kRaw;  // kTcp
   std::string command;    // kExec: run by /bin/sh -c (as "exec COMMAND" when it is simple)
   bool exec_raw = false;  // kExec: exec-raw:, a raw pty (byte for byte) instead of a terminal
   SimSettings sim;        // kSim
-  LineSettings settings;
-  std::optional<bool> dtr, rts;  // kDevice: raised (true) or dropped at open; unset: as found.
-                                 // OpenLine refuses them for the other kinds.
+  LineSettings settings;  // kDevice; rfc2217: sent to the server at connect
+  std::optional<bool> dtr, rts;  // kDevice, rfc2217: raised (true) or dropped at open; unset:
+                                 // as found. OpenLine refuses them for the other kinds.
 };
 
 // The modem control lines of a serial device, as TIOCMGET reports them.
@@ -166,6 +170,11 @@ std::unique_ptr<Line> OpenLine(const LineChoice& wanted, std::string* error, Sys
 // repeat it); an empty sink puts the default back.
 void SetLineWarningSink(std::function<void(const std::string&)> sink);
 
+// A descriptor that, once readable, ends every wait of a line for its peer early: the connect
+// (up to 10 s), and a telnet server's answers (up to 3 s each). The wait then fails with a
+// message that says it was stopped. The caller drains it; -1 (the default) for none.
+void SetLineStopFd(int fd);
+
 // A cheap check for a reconnect loop, opening nothing: whether the device's path names a
 // character device now (through any symlinks). True for the kinds that have no path, which
 // only OpenLine can try.
@@ -192,9 +201,10 @@ std::vector<SerialPort> ListSerialPorts(const std::string& dev_root = "/dev",
 
 // ---- Parsing what the user typed. Each returns false (or nullopt) with a one-line message.
 
-// A line: "" or "sim", "sim:OPTIONS", "pty", "tcp:HOST:PORT" (IPv6 as [addr]), "exec:COMMAND",
-// "exec-raw:COMMAND", or a device path (containing a '/'). settings go into the choice as
-// they are. OPTIONS of the simulated device, comma-separated: fifo=BYTES, char=TIME,
+// A line: "" or "sim", "sim:OPTIONS", "pty", "tcp:HOST:PORT" (IPv6 as [addr]),
+// "telnet:HOST:PORT", "rfc2217:HOST:PORT" (either also with "//" after the colon),
+// "exec:COMMAND", "exec-raw:COMMAND", or a device path (containing a '/'). settings go into the
+// choice as they are. OPTIONS of the simulated device, comma-separated: fifo=BYTES, char=TIME,
 // line=TIME (TIME as 0.2ms, 200us or 40, which is ms), prompt=TEXT (escapes \r \n \t \e
 // \\ \, \xHH; it ends at the first unescaped comma).
 // Why a word is no line, for a caller that words it in its own context.

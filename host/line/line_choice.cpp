@@ -32,6 +32,39 @@ bool Fail(std::string* error, std::string message) {
 
 std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// HOST:PORT of a network line (IPv6 in brackets); word names the kind in messages.
+bool ParseHostPort(std::string_view word, std::string_view text, std::string_view rest,
+                   LineChoice* wanted, std::string* error) {
+  const std::string kind(word);
+  std::string_view host, port;
+  if (rest.starts_with('[')) {
+    std::size_t close = rest.find(']');
+    if (close == std::string_view::npos || rest.substr(close + 1, 1) != ":")
+      return Fail(error, kind + " line " + Quote(text) + ": use " + kind + ":[IPv6-ADDRESS]:PORT");
+    host = rest.substr(1, close - 1);
+    port = rest.substr(close + 2);
+  } else {
+    std::size_t colon = rest.find(':');
+    if (colon == std::string_view::npos)
+      return Fail(error, kind + " line " + Quote(text) + " needs a port (" + kind + ":HOST:PORT)");
+    if (rest.find(':', colon + 1) != std::string_view::npos)
+      return Fail(error, kind + " line " + Quote(text) + ": put an IPv6 address in brackets (" +
+                             kind + ":[::1]:2323)");
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+  }
+  if (host.empty())
+    return Fail(error, kind + " line " + Quote(text) + " needs a host (" + kind + ":HOST:PORT)");
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+  if (!AllDigits(port) || ec != std::errc() || end != port.data() + port.size() || value < 1 ||
+      value > 65535)
+    return Fail(error, kind + " port " + Quote(port) + " must be a number from 1 to 65535");
+  wanted->host = host;
+  wanted->port = std::to_string(value);
+  return true;
+}
+
 }  // namespace
 
 bool ParseBaud(std::string_view text, std::uint32_t* baud, std::string* error) {
@@ -217,44 +250,18 @@ std::optional<LineChoice> ParseLineWord(std::string_view text, const LineSetting
     }
     return wanted;
   }
-  if (text.starts_with("tcp:")) {
+  static constexpr std::pair<std::string_view, TcpProtocol> kNetwork[] = {
+      {"tcp", TcpProtocol::kRaw},
+      {"telnet", TcpProtocol::kTelnet},
+      {"rfc2217", TcpProtocol::kRfc2217}};
+  for (const auto& [word, protocol] : kNetwork) {
+    if (!text.starts_with(word) || text.substr(word.size(), 1) != ":") continue;
+    std::string_view rest = text.substr(word.size() + 1);
+    // The URL form (telnet://HOST:PORT) for the two telnet kinds; tcp: keeps its one form.
+    if (protocol != TcpProtocol::kRaw && rest.starts_with("//")) rest.remove_prefix(2);
     wanted.kind = LineKind::kTcp;
-    std::string_view rest = text.substr(4);
-    std::string_view host, port;
-    if (rest.starts_with('[')) {
-      std::size_t close = rest.find(']');
-      if (close == std::string_view::npos || rest.substr(close + 1, 1) != ":") {
-        *error = "tcp line " + Quote(text) + ": use tcp:[IPv6-ADDRESS]:PORT";
-        return std::nullopt;
-      }
-      host = rest.substr(1, close - 1);
-      port = rest.substr(close + 2);
-    } else {
-      std::size_t colon = rest.find(':');
-      if (colon == std::string_view::npos) {
-        *error = "tcp line " + Quote(text) + " needs a port (tcp:HOST:PORT)";
-        return std::nullopt;
-      }
-      if (rest.find(':', colon + 1) != std::string_view::npos) {
-        *error = "tcp line " + Quote(text) + ": put an IPv6 address in brackets (tcp:[::1]:2323)";
-        return std::nullopt;
-      }
-      host = rest.substr(0, colon);
-      port = rest.substr(colon + 1);
-    }
-    if (host.empty()) {
-      *error = "tcp line " + Quote(text) + " needs a host (tcp:HOST:PORT)";
-      return std::nullopt;
-    }
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (!AllDigits(port) || ec != std::errc() || end != port.data() + port.size() || value < 1 ||
-        value > 65535) {
-      *error = "tcp port " + Quote(port) + " must be a number from 1 to 65535";
-      return std::nullopt;
-    }
-    wanted.host = host;
-    wanted.port = std::to_string(value);
+    wanted.protocol = protocol;
+    if (!ParseHostPort(word, text, rest, &wanted, error)) return std::nullopt;
     return wanted;
   }
   if (text.find('/') != std::string_view::npos) {
@@ -264,8 +271,8 @@ std::optional<LineChoice> ParseLineWord(std::string_view text, const LineSetting
   }
   *fault = LineWordFault::kUnknown;
   *error = "unknown line " + Quote(text) +
-           " (use sim, pty, a device such as /dev/ttyUSB0, tcp:HOST:PORT, exec:COMMAND or "
-           "exec-raw:COMMAND)";
+           " (use sim, pty, a device such as /dev/ttyUSB0, tcp:HOST:PORT, telnet:HOST:PORT, "
+           "rfc2217:HOST:PORT, exec:COMMAND or exec-raw:COMMAND)";
   return std::nullopt;
 }
 

@@ -108,7 +108,7 @@ TEST(ParseLineChoice, RefusesWithOneLine) {
       {"exec-raw:", "exec line needs a command (exec-raw:COMMAND)"},
       {"ttyUSB0",
        "unknown line 'ttyUSB0' (use sim, pty, a device such as /dev/ttyUSB0, "
-       "tcp:HOST:PORT, exec:COMMAND or exec-raw:COMMAND)"},
+       "tcp:HOST:PORT, telnet:HOST:PORT, rfc2217:HOST:PORT, exec:COMMAND or exec-raw:COMMAND)"},
       {"sim:speed=9600", "unknown sim option 'speed' (use fifo, char, line, prompt)"},
       {"sim:fifo", "sim option 'fifo' needs a value (as in fifo=16)"},
       {"sim:fifo=-1",
