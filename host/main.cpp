@@ -115,6 +115,8 @@ int Run(int argc, char** argv) {
   }
   InstallStopSignals();
   AddRestoreHook(RestorePresentation);
+  // A line's connect and its waits for a server's answer end at once on a stop.
+  SetLineStopFd(StopWakeFd());
 
   PluginSet plugins;
   {

@@ -206,7 +206,7 @@ bool ParseCommandLine(int argc, char** argv, const std::string& config_path, Opt
     out.line_choice = std::move(*choice);
   }
   if (out.line.empty()) out.line = "sim";
-  if (out.line_choice.kind != LineKind::kDevice) {
+  if (!HasSerialPort(out.line_choice)) {
     if (serial_option != nullptr)
       return Refuse(error, serial_option->option + " is for a serial device, and the line '" +
                                ShownText(out.line) + "' is none");

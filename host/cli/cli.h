@@ -42,6 +42,8 @@ struct Options {
                                      // (always unset for a line that is no serial device)
   std::optional<bool> rts;           // --rts on|off
   bool reconnect = true;             // --no-reconnect turns it off
+  std::string share;                 // --share unix:PATH|tcp:[ADDRESS:]PORT: the terminal's line
+                                     // offered to other programs (parsed by the terminal)
   bool auto_transfer = true;         // --no-auto: the terminal starts no transfer the remote asks
                                      // for (a plug-in's automatic upload or download sequence)
   int wait_seconds = 30;    // --wait: how long `--line pty send` waits for a peer to attach

@@ -242,6 +242,11 @@ bool ApplyUploadDir(std::string_view v, Options* o, std::string* e) {
   o->upload_dir = v;
   return true;
 }
+bool ApplyShare(std::string_view v, Options* o, std::string* e) {
+  if (!NotEmpty(v, "share socket", e)) return false;
+  o->share = v;
+  return true;
+}
 bool ApplyAuto(std::string_view v, Options* o, std::string* e) {
   return ParseSwitch(v, &o->auto_transfer, e);
 }
@@ -375,6 +380,7 @@ constexpr Setting kSettings[] = {
     {"upload-dir", 0, "upload-dir", "DIR", "", S::kAny, true, ApplyUploadDir},
     {"download-dir", 0, "download-dir", "DIR", "", S::kAny, true, ApplyDownloadDir},
     {"no-auto", 0, "auto", "", "off", S::kAny, false, ApplyAuto},
+    {"share", 0, "share", "SOCKET", "", S::kAny, false, ApplyShare},
     {"existing", 0, "existing", "MODE", "", S::kAny, false, ApplyExisting},
     {"keep-partial", 0, "keep-partial", "", "on", S::kAny, false, ApplyKeepPartial},
     {"escape", 'e', "escape", "KEY", "", S::kAny, false, ApplyEscape},
@@ -458,7 +464,7 @@ std::optional<LineChoice> ParseLineOption(std::string_view line, std::string* er
 bool IsSerialDevice(std::string_view line) {
   std::string ignored;
   std::optional<LineChoice> choice = ParseLineChoice(line, LineSettings{}, &ignored);
-  return choice && choice->kind == LineKind::kDevice;
+  return choice && HasSerialPort(*choice);
 }
 
 std::string_view ClosestName(std::string_view word, std::span<const std::string_view> candidates) {

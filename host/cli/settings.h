@@ -53,7 +53,7 @@ bool IsCommand(std::string_view word);
 // The line a word names, parsed by the line's own grammar (line/line.h) and worded for the
 // command line when it is none.
 std::optional<LineChoice> ParseLineOption(std::string_view line, std::string* error);
-// Whether a line's word names a serial device (the serial settings apply to it).
+// Whether a line's word names a serial port, local or over RFC 2217 (the serial settings apply).
 bool IsSerialDevice(std::string_view line);
 
 // The closest of candidates to word when it is a likely typing mistake of it, else "".

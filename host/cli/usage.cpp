@@ -103,6 +103,9 @@ Plug-ins and files:
       --existing MODE    a received file whose name is taken: new (name.1, the
                          default), overwrite or skip
       --keep-partial     keep a file not received whole, as NAME.part
+      --share SOCKET     offer the terminal's line to other programs: unix:PATH
+                         (mode 0600) or tcp:PORT (127.0.0.1; tcp:ADDRESS:PORT
+                         offers it, without a password, to that network)
       --no-auto          in the terminal, start no transfer the remote asks for
                          (a remote sz starts a receive, rz a send; default on)
       --binary           read files byte for byte: the CR of a CR LF is sent

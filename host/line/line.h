@@ -65,6 +65,19 @@ struct LineChoice {
                                  // as found. OpenLine refuses them for the other kinds.
 };
 
+// Whether the line is a serial port whose speed, framing and modem lines can be set: a device,
+// or a port served over RFC 2217.
+inline bool HasSerialPort(const LineChoice& choice) {
+  return choice.kind == LineKind::kDevice ||
+         (choice.kind == LineKind::kTcp && choice.protocol == TcpProtocol::kRfc2217);
+}
+// Whether a line that ended may come back and is waited for: a device plugged in again, a
+// telnet or RFC 2217 server restarted. A raw TCP connection or a program ends for good.
+inline bool MayComeBack(const LineChoice& choice) {
+  return choice.kind == LineKind::kDevice ||
+         (choice.kind == LineKind::kTcp && choice.protocol != TcpProtocol::kRaw);
+}
+
 // The modem control lines of a serial device, as TIOCMGET reports them.
 struct ModemLines {
   bool dtr = false, rts = false;                          // ours, as set

@@ -54,6 +54,10 @@ class ShareServer {
   void Broadcast(std::span<const std::byte> data);
   // The next chunk a client wrote, in the order they came; none while held.
   std::optional<ShareChunk> TakeChunk();
+  // The size of the chunk TakeChunk would give (0: none), so a caller takes it only whole.
+  std::size_t NextChunkSize() const {
+    return held_ || input_.empty() ? 0 : input_.front().bytes.size();
+  }
 
   // While on, clients' writes wait (an upload owns the line); each writer is told once.
   void SetHold(bool on);

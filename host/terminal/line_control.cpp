@@ -52,9 +52,11 @@ std::string ModemLinesText(const ModemLines& m) {
 }
 
 LineControl::LineControl(const LineChoice& choice) {
-  if (choice.kind != LineKind::kDevice)
-    no_lines_ = LineKindName(choice.kind);
-  else if (IsPtySlave(choice.path))
+  if (!HasSerialPort(choice))
+    no_lines_ = choice.kind == LineKind::kTcp && choice.protocol == TcpProtocol::kTelnet
+                    ? "telnet"
+                    : LineKindName(choice.kind);
+  else if (choice.kind == LineKind::kDevice && IsPtySlave(choice.path))
     no_lines_ = "pty";
 }
 

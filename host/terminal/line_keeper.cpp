@@ -21,7 +21,7 @@ void LineKeeper::Lost(std::string why) {
   why_ = std::move(why);
   line_.reset();  // gives back the descriptor and the lock file now
   last_error_.clear();
-  bool may_return = reconnect_ && choice_.kind == LineKind::kDevice;
+  bool may_return = reconnect_ && MayComeBack(choice_);
   state_ = may_return ? State::kWaiting : State::kEnded;
   next_try_ = Clock::now() + kTryInterval;
 }

@@ -99,6 +99,7 @@ void Terminal::Install() {
   services.received = [this](std::span<const std::uint8_t> bytes) {
     CountReceived(bytes);
     LogReceived(bytes);
+    ShareReceived(bytes);
   };
   services.screen = [this](std::uint8_t byte) { ShowReceived({&byte, 1}); };
   // An error the plug-in reports during an upload is why it stopped: the status line says so
@@ -134,7 +135,10 @@ CommandResult Terminal::Run() {
           {EscapeKeyName(escape_.escape()) + " ? for help", 0, false, ". "}});
   TellWindowSize();
   CommandResult result{0, ""};
-  if (!plugins_.Start(plugins_.current())) {
+  if (!OpenShare(&error)) {
+    result = {1, error};
+    quit_ = true;
+  } else if (!plugins_.Start(plugins_.current())) {
     result = {1, "the plug-in could not create its settings"};
     quit_ = true;
   } else if (std::string unmade = ApplySessionSettings(); !unmade.empty()) {
@@ -152,10 +156,12 @@ CommandResult Terminal::Run() {
       continue;
     }
     short line_events = static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT));
-    pollfd fds[2] = {{line_open() ? line()->Fd() : -1, line_events, 0},
-                     {tty_.InputFd(), POLLIN, 0}};
-    poll(fds, 2, PollTimeoutMs());
+    std::vector<pollfd> fds = {{line_open() ? line()->Fd() : -1, line_events, 0},
+                               {tty_.InputFd(), POLLIN, 0}};
+    AddShareFds(&fds);
+    poll(fds.data(), fds.size(), PollTimeoutMs());
     ServeLine(fds[0].revents);
+    ServeShare(std::span(fds).subspan(2));
     host_.windows.Pump();
     ServeScreen();
     tty_.Flush();

@@ -23,6 +23,7 @@
 #include <tty_text.h>
 
 #include "app/host_context.h"
+#include "share/share_server.h"
 #include "log/session_log.h"
 #include "terminal/char_maps.h"
 #include "terminal/help_window.h"
@@ -239,6 +240,15 @@ class Terminal {
   TimestampFilter stamps_;
   std::string stamped_;  // the timestamps' output, kept for its buffer
   LineStats stats_;
+  // --share: other programs on the same line (null without it).
+  std::unique_ptr<ShareServer> share_;
+  bool OpenShare(std::string* error);
+  // The share's descriptors after the first of fds; what poll found there served: what clients
+  // wrote goes to the line, each chunk whole, once the line's queue has room for it.
+  void AddShareFds(std::vector<pollfd>* fds) const;
+  void ServeShare(std::span<const pollfd> fds);
+  // The device's bytes, for the clients as well.
+  void ShareReceived(std::span<const std::uint8_t> bytes);
   Clock::time_point last_activity_ = Clock::now();  // a byte in or out, or a key
   bool init_pending_ = false;  // --exit waits for the init string to leave the queue
   std::string last_hex_;       // the hex dialog starts with what was sent last

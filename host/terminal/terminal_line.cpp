@@ -58,7 +58,7 @@ void Terminal::PulseDtr() {
 void Terminal::LineSettingsDialog() {
   if (!line_open()) return Status(NoLine());
   const LineChoice& choice = keeper_.choice();
-  if (choice.kind != LineKind::kDevice)
+  if (!HasSerialPort(choice))
     return Status("the line has no speed or framing (" + LineKindName(choice.kind) + ")");
   message_.clear();
   std::string error;
@@ -142,6 +142,9 @@ std::vector<StatusPart> Terminal::LineStatus() const {
   const LineChoice& choice = keeper_.choice();
   if (choice.kind == LineKind::kDevice) {
     parts.push_back(PathPart(choice.path, 0, ""));
+    parts.push_back({FormatSerialSettings(line()->Settings()), 0, false, " "});
+  } else if (HasSerialPort(choice)) {  // a port over RFC 2217: as the server confirmed it
+    parts.push_back(PathPart("rfc2217:" + choice.host + ":" + choice.port, 0, ""));
     parts.push_back({FormatSerialSettings(line()->Settings()), 0, false, " "});
   } else {
     parts.push_back(PathPart(line()->Description(), 0, ""));

@@ -173,6 +173,11 @@ std::vector<StatusPart> Terminal::NormalStatus() const {
   if (hex_view_) parts.push_back({"hex view", 1, false, " | "});
   if (log_->is_open()) parts.push_back(PathPart("log: " + log_->path(), 1, " | "));
   parts.push_back({plugins_.Current().protocol_name(), 3, false, " | "});
+  if (share_ != nullptr) {
+    const std::size_t n = share_->client_count();
+    parts.push_back(
+        {"share " + std::to_string(n) + (n == 1 ? " client" : " clients"), 2, false, " | "});
+  }
   // Transfers the remote asks for start by themselves unless --no-auto turned that off.
   if (!host_.options.auto_transfer) parts.push_back({"no auto", 2, false, " | "});
   parts.push_back({escape + " ? help", 1, false, " | "});

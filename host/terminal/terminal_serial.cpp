@@ -54,7 +54,7 @@ void Terminal::SpeedDown() { StepSpeed(false); }
 void Terminal::StepSpeed(bool up) {
   if (!line_open()) return Status(NoLine());
   const LineChoice& choice = keeper_.choice();
-  if (choice.kind != LineKind::kDevice)
+  if (!HasSerialPort(choice))
     return Status("the line has no speed (" + LineKindName(choice.kind) + ")");
   LineSettings wanted = line()->Settings();
   std::optional<std::uint32_t> next = NextSpeed(wanted.baud, up);
