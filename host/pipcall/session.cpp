@@ -256,7 +256,12 @@ PVOID Session::TransferWindow(ULONG action, const PIP_XFER* xfer) {
   if (services_.transfer_window && !services_.transfer_window(action, figures))
     cancel_requested_ = true;  // the window's Cancel: every wait of the transfer ends too
   const bool go_on = !cancel_requested_ && !line_failed();
-  if (cancel_requested_) cancelled_ = true;
+  if (cancel_requested_) {
+    // The plug-in is told and ends the transfer as its protocol says: what it sends from now
+    // on (the other side's cancel sequence) goes out rather than being dropped.
+    cancelled_ = true;
+    cancel_told_ = true;
+  }
   return go_on ? &kShown : nullptr;
 }
 
@@ -295,6 +300,7 @@ void Session::ResetTransfer() {
   last_xfer_ = PIP_XFER{};
   xfer_seen_ = false;
   cancel_requested_ = false;
+  cancel_told_ = false;
   cancelled_ = false;
   dropping_ = false;
   echo_taken_ = false;
@@ -390,7 +396,7 @@ bool Session::WriteAll(std::span<const std::uint8_t> bytes) {
     if (line_failed()) return ended();
     // A cancel, or the transfer window closed by the person, while the line takes nothing:
     // what it has not taken is dropped, and the plug-in stops at its next window check.
-    if (cancel_requested_ || (had_window == 1 && !TransferWindowOpen())) {
+    if ((cancel_requested_ && !cancel_told_) || (had_window == 1 && !TransferWindowOpen())) {
       if (cancel_requested_ && !cancelled_) {
         cancelled_ = true;
         CloseTransferWindows(false);

@@ -192,6 +192,7 @@ class Session {
   bool binary_ = false;
   volatile bool cancel_requested_ = false;
   bool cancelled_ = false;
+  bool cancel_told_ = false;  // the transfer window told the plug-in: its writes go out again
   bool dropping_ = false;
   bool echo_taken_ = false;
   std::string plugin_error_;

@@ -56,7 +56,10 @@ UploadOutcome TransferCause(const Session& session, const TransferResult& result
   std::string kept;
   if (receive && whole > 0)
     kept = "; kept " + std::to_string(whole) + (whole == 1 ? " whole file" : " whole files");
-  if (session.line_failed()) return {1, "line failed: " + session.line_error() + kept};
+  // The plug-in's own result decides a transfer it says ended well: the other side's program
+  // ending the line after it (a remote rz exits) is no failure.
+  if (session.line_failed() && result.rc != 0)
+    return {1, "line failed: " + session.line_error() + kept};
   if (session.cancelled()) return {130, "transfer cancelled" + kept};
   std::string why = !session.plugin_error().empty() ? Printable(session.plugin_error()) : status;
   if (result.rc != 0) {
