@@ -124,3 +124,41 @@ ULONG AbortSequence(const EXT_PROTOCOL* pr, BYTE out[EXT_ABORT_MAX]) {
   }
   return 0;
 }
+
+#define KERMIT_MARK 0x01
+#define KERMIT_EOL 1 /* the CR after each packet */
+
+static ULONG UnChar(BYTE c) { return c >= 32 ? (ULONG)(c - 32) : 0; }
+
+void TrackPackets(PPACKET_TRACK pt, const BYTE* data, ULONG cb) {
+  ULONG i;
+  for (i = 0; i < cb; i++) {
+    BYTE c = data[i];
+    if (pt->state == 2) {
+      if (--pt->rest == 0) pt->state = 0;
+      continue;
+    }
+    if (c == KERMIT_MARK) { /* a new packet, even inside a header (the sender started over) */
+      pt->state = 1;
+      pt->cbHdr = 0;
+      pt->hdr[pt->cbHdr++] = c;
+      continue;
+    }
+    if (pt->state == 0) continue;
+    pt->hdr[pt->cbHdr++] = c;
+    if (pt->cbHdr == 2 && UnChar(pt->hdr[1]) > 0) {
+      /* The length counts what follows it: sequence, type, data, check. */
+      pt->state = 2;
+      pt->rest = UnChar(pt->hdr[1]) + KERMIT_EOL;
+    } else if (pt->cbHdr == 7) {
+      /* Extended: the length in two characters after the type, then a header check. */
+      pt->state = 2;
+      pt->rest = UnChar(pt->hdr[4]) * 95 + UnChar(pt->hdr[5]) + KERMIT_EOL;
+    }
+  }
+}
+
+ULONG PacketOwed(const PACKET_TRACK* pt) {
+  if (pt->state == 1) return 7 - pt->cbHdr + KERMIT_EOL; /* a header cut: as the longest */
+  return pt->state == 2 ? pt->rest : 0;
+}

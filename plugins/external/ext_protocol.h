@@ -62,4 +62,20 @@ ULONG AbortSequence(const EXT_PROTOCOL* pr, BYTE out[EXT_ABORT_MAX]);
  * only printable characters, at most 80 of them. */
 ULONG KermitPacket(ULONG seq, CHAR type, PCSZ data, ULONG check, BYTE* out);
 
+/* Where the program's output stands in its Kermit packets, so a transfer broken off in the
+ * middle of one can finish it (with filler the other side finds bad) before the error packet:
+ * a Kermit that reads packets by their length would take the error packet as the rest of the
+ * cut one and then wait for more, with no time limit on a line it streams over. */
+typedef struct _PACKET_TRACK {
+  ULONG state; /* 0: between packets; 1: reading the header; 2: in the packet's body */
+  BYTE hdr[7]; /* mark, length, sequence, type, and the extended length's three */
+  ULONG cbHdr;
+  ULONG rest; /* state 2: bytes of the packet still to come, its end of line included */
+} PACKET_TRACK, *PPACKET_TRACK;
+
+void TrackPackets(PPACKET_TRACK pt, const BYTE* data, ULONG cb);
+
+/* Bytes owed to the packet left cut, its end of line included; 0 between packets. */
+ULONG PacketOwed(const PACKET_TRACK* pt);
+
 #endif /* EXT_PROTOCOL_H */

@@ -39,6 +39,8 @@ typedef struct _RELAY {
   BOOL inputClosed; /* the program takes no more input: the line's bytes stay with the host */
   BOOL outputEnded;
   ULONG lineOut, lineIn; /* bytes moved each way */
+  BOOL fPackets;         /* the protocol's output is tracked packet by packet (Kermit) */
+  PACKET_TRACK packets;
 } RELAY;
 
 /* Program output to the line; TRUE when something moved. */
@@ -51,6 +53,7 @@ static BOOL ProgramToLine(RELAY* pr) {
   if (n <= 0) return FALSE;
   pr->pps->ioSerPutData(buffer, (ULONG)n);
   pr->lineOut += (ULONG)n;
+  if (pr->fPackets) TrackPackets(&pr->packets, buffer, (ULONG)n);
   return TRUE;
 }
 
@@ -114,6 +117,20 @@ static void Drain(RELAY* pr, PPIP_XFER px) {
   StatusFlush(&pr->status, px);
 }
 
+/* The packet the stopped program left cut is finished with filler, so the other side reads
+ * the abort that follows as a packet of its own. */
+static void Finish(RELAY* pr) {
+  BYTE filler[CHUNK];
+  ULONG owed = PacketOwed(&pr->packets);
+  memset(filler, 'X', sizeof filler);
+  while (owed > 1) {
+    ULONG n = owed - 1 < CHUNK ? owed - 1 : CHUNK;
+    pr->pps->ioSerPutData(filler, n);
+    owed -= n;
+  }
+  if (owed == 1) pr->pps->ioSerPutData((PVOID) "\r", 1);
+}
+
 static void FailureReason(RELAY* pr, PCSZ program, CHAR reason[RELAY_REASON_LEN]) {
   CHAR how[48];
   ChildExitText(&pr->child, how, sizeof how);
@@ -139,6 +156,7 @@ ULONG RunRelay(PIP_SOCKET* pps, const RELAY_JOB* pj, PPIP_XFER px, BOOL* pfWindo
 
   memset(pr, 0, sizeof *pr);
   pr->pps = pps;
+  pr->fPackets = pj->pr->abort == EXT_ABORT_KERMIT;
   reason[0] = '\0';
   StatusStart(&pr->status, pj->pr->status, pj->files, pj->cFiles);
   if (!ChildStart(&pr->child, pj->argv, pj->dir, why)) {
@@ -171,6 +189,7 @@ ULONG RunRelay(PIP_SOCKET* pps, const RELAY_JOB* pj, PPIP_XFER px, BOOL* pfWindo
       TrafficStatus(pr, px);
       if (pps->dlgTransferWin(PIP_TW_UPDATE, px) == NULL) {
         ChildStop(&pr->child, STOP_GRACE_MS);
+        if (pr->fPackets) Finish(pr);
         n = AbortSequence(pj->pr, abort);
         if (n > 0) pps->ioSerPutData(abort, n);
         Say(px->szStatus, sizeof px->szStatus, "Cancelled");

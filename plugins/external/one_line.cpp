@@ -1,5 +1,5 @@
 /*
- * one_line.cpp - vsnprintf, then a cut that steps back over UTF-8 continuation bytes.
+ * one_line.cpp - vsnprintf, then a cut that drops a last character left incomplete.
  */
 #include "one_line.h"
 
@@ -20,8 +20,20 @@ void Say(CHAR* text, ULONG cb, PCSZ format, ...) {
     return;
   }
   if ((ULONG)n < cb) return;
-  /* Cut: the byte after the last kept one starts a character, or the text is cut there. */
+  /* Cut: a last character whose lead byte promises more bytes than were kept goes whole. */
   len = strlen(text);
-  while (len > 0 && ((unsigned char)text[len] & 0xC0) == 0x80) len--;
-  text[len] = '\0';
+  {
+    size_t lead = len, need = 1;
+    unsigned char c;
+    while (lead > 0 && ((unsigned char)text[lead - 1] & 0xC0) == 0x80) lead--;
+    if (lead == 0) return;
+    c = (unsigned char)text[lead - 1];
+    if (c >= 0xF0)
+      need = 4;
+    else if (c >= 0xE0)
+      need = 3;
+    else if (c >= 0xC0)
+      need = 2;
+    if (len - (lead - 1) < need) text[lead - 1] = '\0';
+  }
 }
