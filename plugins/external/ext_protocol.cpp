@@ -5,8 +5,9 @@
  * backspaces to rub them out on a terminal that shows them, is what ZMODEM programs send.
  * Kermit: the program's own error packet cannot be had once it is stopped, so one is made here,
  * "E" with sequence 0, first with the 1-character check every Kermit takes and then with the
- * 3-character CRC for a session that agreed on it (gkermit takes either); a Kermit that reads
- * one ends at once, and the other is then only a line of noise.
+ * 3-character CRC for a session that agreed on it (gkermit takes either), then three Ctrl-C,
+ * which a Kermit in packet mode takes as "exit" (packets never hold a bare control character);
+ * a Kermit that reads the first ends at once, and the rest is then only a line of noise.
  */
 #include "ext_protocol.h"
 
@@ -120,7 +121,8 @@ ULONG AbortSequence(const EXT_PROTOCOL* pr, BYTE out[EXT_ABORT_MAX]) {
   if (pr->abort == EXT_ABORT_KERMIT) {
     n = KermitPacket(0, 'E', "Cancelled", 1, out);
     n += KermitPacket(0, 'E', "Cancelled", 3, out + n);
-    return n;
+    memset(out + n, 0x03, 3); /* three Ctrl-C in a row end a Kermit in packet mode too */
+    return n + 3;
   }
   return 0;
 }

@@ -16,7 +16,7 @@
 /* How a transfer is broken off once the program is stopped. */
 #define EXT_ABORT_NONE 0   /* nothing is sent */
 #define EXT_ABORT_ZMODEM 1 /* 8 CAN then 8 BS: the other side's ZMODEM ends at 5 CAN */
-#define EXT_ABORT_KERMIT 2 /* an E packet, with either block check the two sides may use */
+#define EXT_ABORT_KERMIT 2 /* E packets with either block check, then 3 Ctrl-C */
 
 /* How the program's standard error reads. */
 #define EXT_STATUS_LINES 0 /* any line: shown as the status */

@@ -244,6 +244,7 @@ TEST(ExtAbort, KermitErrorPacketsCarryBothBlockChecks) {
   EXPECT_EQ(both.substr(0, 15), "\x01, ECancelled,\r");
   EXPECT_EQ(both[15], '\x01');
   EXPECT_EQ(both[18], 'E');
+  EXPECT_EQ(both.substr(both.size() - 4), "\r\x03\x03\x03");
   n = AbortSequence(&kZmodemProtocol, out);
   EXPECT_EQ(std::string((char*)out, n), std::string(8, '\x18') + std::string(8, '\x08'));
   EXPECT_EQ(AbortSequence(&kExternalProtocol, out), 0u);
