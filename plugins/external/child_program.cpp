@@ -25,6 +25,8 @@
 
 extern char** environ;
 
+static const int kLineBuffer = 32768;
+
 static void CloseFd(int* fd) {
   if (*fd >= 0) close(*fd);
   *fd = -1;
@@ -70,6 +72,11 @@ BOOL ChildStart(PCHILD_PROGRAM pc, const char* const* argv, const char* dir,
     close(line[1]);
     return FALSE;
   }
+
+  /* A small buffer between the program and us: what it counts as sent is then close to what
+   * reached the line, however slow the line is. */
+  setsockopt(line[0], SOL_SOCKET, SO_SNDBUF, &kLineBuffer, sizeof kLineBuffer);
+  setsockopt(line[1], SOL_SOCKET, SO_SNDBUF, &kLineBuffer, sizeof kLineBuffer);
 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, line[1], 0);

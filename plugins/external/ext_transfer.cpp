@@ -39,6 +39,7 @@ typedef struct _RELAY {
   BOOL inputClosed; /* the program takes no more input: the line's bytes stay with the host */
   BOOL outputEnded;
   ULONG lineOut, lineIn; /* bytes moved each way */
+  ULONG cbWrite;         /* the most written to the line at once: 100 ms of a slow line */
   BOOL fPackets;         /* the protocol's output is tracked packet by packet (Kermit) */
   PACKET_TRACK packets;
 } RELAY;
@@ -48,7 +49,7 @@ static BOOL ProgramToLine(RELAY* pr) {
   BYTE buffer[CHUNK];
   LONG n;
   if (pr->outputEnded) return FALSE;
-  n = ChildRead(&pr->child, CHILD_OUT, buffer, sizeof buffer);
+  n = ChildRead(&pr->child, CHILD_OUT, buffer, pr->cbWrite);
   if (n < 0) pr->outputEnded = TRUE;
   if (n <= 0) return FALSE;
   pr->pps->ioSerPutData(buffer, (ULONG)n);
@@ -157,6 +158,11 @@ ULONG RunRelay(PIP_SOCKET* pps, const RELAY_JOB* pj, PPIP_XFER px, BOOL* pfWindo
   memset(pr, 0, sizeof *pr);
   pr->pps = pps;
   pr->fPackets = pj->pr->abort == EXT_ABORT_KERMIT;
+  /* Between writes the program's answers from the line wait in the host's buffer, so a write
+   * on a slow line stays short: about 100 ms of it (ten bits a byte). */
+  pr->cbWrite = CHUNK;
+  if (pps->ulBaud > 0 && pps->ulBaud / 100 < CHUNK) pr->cbWrite = pps->ulBaud / 100;
+  if (pr->cbWrite < 64) pr->cbWrite = 64;
   reason[0] = '\0';
   StatusStart(&pr->status, pj->pr->status, pj->files, pj->cFiles);
   if (!ChildStart(&pr->child, pj->argv, pj->dir, why)) {

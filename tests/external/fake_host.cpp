@@ -315,6 +315,7 @@ void ExtHostTest::Pump(bool wait, int ms) {
 
 void ExtHostTest::Write(const void* data, std::size_t cb) {
   auto* p = static_cast<const std::uint8_t*>(data);
+  largest_write_ = std::max(largest_write_, cb);
   if (line_ < 0) return;
   while (cb > 0) {
     ssize_t n = send(line_, p, cb, MSG_NOSIGNAL);

@@ -92,6 +92,7 @@ class ExtHostTest : public testsupport::HeadlessWindowTest {
   int line_ = -1;         // our end of the line
   std::deque<std::uint8_t> rx_;
   std::uint64_t line_in_ = 0, line_out_ = 0;  // bytes through the line each way
+  std::size_t largest_write_ = 0;             // the most one ioSerPutData gave
   Peer peer_;
   Window win_;
   std::vector<std::string> errors_, infos_;

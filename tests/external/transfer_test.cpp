@@ -113,13 +113,16 @@ TEST_F(ExtTransfer, ZmodemSendsABatchIntoRz) {
   ExpectNoProgramLeft();
 }
 
+// Given alone, on a line of 9600 baud: each write to the line is about 100 ms of it at most.
 TEST_F(ExtTransfer, ZmodemSendsOneFileGivenAlone) {
+  pps_.ulBaud = 9600;
   Load("pipzmodm");
   auto files = WriteSamples({kSamples[2]});
   StartPeer({"rz", "-b"}, peer_dir_);
   EXPECT_EQ(Send(files, false), 0) << Errors();
   EXPECT_EQ(WaitPeer(), 0) << peer_.Errors();
   ExpectArrived({kSamples[2]}, peer_dir_);
+  EXPECT_LE(largest_write_, 96u);
 }
 
 TEST_F(ExtTransfer, ZmodemReceivesABatchFromSz) {
