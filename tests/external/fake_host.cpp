@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <os2ext.h>
@@ -271,9 +272,23 @@ void ExtHostTest::Load(const std::string& module) {
   ASSERT_EQ(e_.pipInit(&pps_, &ppp_), 0);
 }
 
-void ExtHostTest::StartPeer(const std::vector<std::string>& argv, const std::string& dir) {
+void ExtHostTest::StartPeer(const std::vector<std::string>& argv, const std::string& dir,
+                            bool pty) {
   int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  if (pty) {
+    sv[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(sv[0], 0);
+    ASSERT_EQ(grantpt(sv[0]), 0);
+    ASSERT_EQ(unlockpt(sv[0]), 0);
+    sv[1] = open(ptsname(sv[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(sv[1], 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(sv[1], &t), 0);
+    cfmakeraw(&t);
+    ASSERT_EQ(tcsetattr(sv[1], TCSANOW, &t), 0);
+  } else {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  }
   if (line_ >= 0) close(line_);
   line_ = sv[0];
   fcntl(line_, F_SETFL, fcntl(line_, F_GETFL) | O_NONBLOCK);
@@ -318,7 +333,7 @@ void ExtHostTest::Write(const void* data, std::size_t cb) {
   largest_write_ = std::max(largest_write_, cb);
   if (line_ < 0) return;
   while (cb > 0) {
-    ssize_t n = send(line_, p, cb, MSG_NOSIGNAL);
+    ssize_t n = write(line_, p, cb);
     if (n > 0) {
       p += n;
       cb -= static_cast<std::size_t>(n);

@@ -69,8 +69,9 @@ class ExtHostTest : public testsupport::HeadlessWindowTest {
   void Load(const std::string& module);
   EXT_PARM& parm() { return *static_cast<PEXT_PARM>(ppp_.PlugPrivate); }
 
-  // Starts argv on the far end of a new line, in folder dir.
-  void StartPeer(const std::vector<std::string>& argv, const std::string& dir);
+  // Starts argv on the far end of a new line, in folder dir: a socket pair, or (pty) a new
+  // pseudo-terminal in raw mode whose slave the far side has as its standard input and output.
+  void StartPeer(const std::vector<std::string>& argv, const std::string& dir, bool pty = false);
   // pipSend of the Linux names (several: a multipath list); its result.
   LONG Send(const std::vector<std::string>& files, bool as_list = true);
   LONG Receive(const char* path = nullptr);

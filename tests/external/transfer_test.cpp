@@ -125,6 +125,49 @@ TEST_F(ExtTransfer, ZmodemSendsOneFileGivenAlone) {
   EXPECT_LE(largest_write_, 96u);
 }
 
+// A pty is a line too: the far side's programs see a terminal and set it as they need. (An sz
+// on a pty flushes its closing "OO" before it is read, so the ZMODEM receive there ends only
+// when our rz stops waiting for it, some 30 s later; the files are whole before.)
+TEST_F(ExtTransfer, BothProtocolsBothWaysOverAPty) {
+  struct Row {
+    const char* module;
+    bool send;
+    std::vector<std::string> peer;
+  };
+  const Row rows[] = {
+      {"pipzmodm", true, {"rz", "-b"}},
+      {"pipzmodm", false, {"sz", "-b", "FILES"}},
+      {"pipkermt", true, {"gkermit", "-i", "-P", "-r"}},
+      {"pipkermt", false, {"gkermit", "-i", "-P", "-s", "FILES"}},
+  };
+  const std::vector<Sample> samples = {kAsciiSamples[1], kAsciiSamples[3]};
+  auto files = WriteSamples(samples);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.module << (row.send ? " send" : " receive"));
+    if (hmod_ != 0) {
+      e_.pipCleanup(&pps_, &ppp_);
+      DosFreeModule(hmod_);
+      hmod_ = 0;
+    }
+    std::filesystem::remove_all(peer_dir_);
+    std::filesystem::create_directory(peer_dir_);
+    std::filesystem::remove_all(down_);
+    std::filesystem::create_directory(down_);
+    Load(row.module);
+    std::vector<std::string> argv;
+    for (const auto& a : row.peer)
+      if (a == "FILES")
+        argv.insert(argv.end(), files.begin(), files.end());
+      else
+        argv.push_back(a);
+    StartPeer(argv, row.send ? peer_dir_ : dir_ + "/up", true);
+    errors_.clear();
+    EXPECT_EQ(row.send ? Send(files) : Receive(), 0) << Errors();
+    EXPECT_EQ(WaitPeer(), 0) << peer_.Errors();
+    ExpectArrived(samples, row.send ? peer_dir_ : down_);
+  }
+}
+
 TEST_F(ExtTransfer, ZmodemReceivesABatchFromSz) {
   Load("pipzmodm");
   auto files = WriteSamples(kSamples);
