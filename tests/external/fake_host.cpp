@@ -333,7 +333,9 @@ void ExtHostTest::Write(const void* data, std::size_t cb) {
   largest_write_ = std::max(largest_write_, cb);
   if (line_ < 0) return;
   while (cb > 0) {
-    ssize_t n = write(line_, p, cb);
+    // A socket's writes must not raise SIGPIPE when the far side has gone; a pty's cannot.
+    ssize_t n = send(line_, p, cb, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(line_, p, cb);
     if (n > 0) {
       p += n;
       cb -= static_cast<std::size_t>(n);
