@@ -88,7 +88,7 @@ TEST(Cli, ErrorsAreOneLineWithNonZeroStatus) {
        "mirravane: plug-in /nonexistent/pip.so: No such file or directory\n"},
       {{"--pip", std::string(MIRRAVANE_TEST_PIP_DIR) + "/badpip.so", "info"},
        "no entry point pipCustom (ordinal 1)\n"},
-      {{"--pip", "zmodem", "info"}, "mirravane: no plug-in named 'zmodem' (there are ASCII"},
+      {{"--pip", "smodem", "info"}, "mirravane: no plug-in named 'smodem' (there are ASCII"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args[0]);

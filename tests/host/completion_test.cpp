@@ -150,7 +150,8 @@ TEST_F(Completion, OptionValuesAreTheOnesTheOptionTakes) {
       {{"mirravane", "--imap", "crlf,lf"}, {"crlf,lfcr", "crlf,lfcrlf"}},
       {{"mirravane", "--omap", "=", "ign"}, {"igncr", "ignlf"}},
       {{"mirravane", "--pip", "L"}, {"Line"}},
-      {{"mirravane", "--pip", "PIP"}, {"PIPASCII", "PIPLINE"}},
+      {{"mirravane", "--pip", "PIPA"}, {"PIPASCII"}},
+      {{"mirravane", "--pip", "PIPL"}, {"PIPLINE"}},
       {{"mirravane", "--no-r"}, {"--no-reconnect"}},
   };
   for (const Row& row : rows) {

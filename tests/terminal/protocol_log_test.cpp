@@ -30,6 +30,8 @@ std::vector<std::string> FilesStarting(const std::string& dir, const std::string
 }
 
 TEST_F(TerminalTest, CtrlAPChoosesTheProtocolAndANewRunKeepsIt) {
+  // The two upload plug-ins alone, whatever else the plug-in folder holds.
+  OnlyUploadPlugins();
   {
     TmuxSession tmux(Command(""), 80, 24);
     ASSERT_TRUE(tmux.WaitFor("Ctrl-A ? for help")) << tmux.Screen();

@@ -29,6 +29,7 @@ class TerminalTest : public ::testing::Test {
     dir_ = tmpl;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string plugin_dir_;  // MIRRAVANE_PLUGIN_DIR for the program; "" for the build's
 
   // The program in the pane, then the terminal's state once it has quit. Its profile, its
   // home and configuration folder (so no user's configuration file applies) and the lock files
@@ -40,7 +41,17 @@ class TerminalTest : public ::testing::Test {
   // The environment every mirravane a test starts runs in, as a prefix for the shell.
   std::string Environment() const {
     return "env -u MIRRAVANE_CONFIG HOME=" + dir_ + " XDG_CONFIG_HOME=" + dir_ +
-           "/.config USER_INI=" + dir_ + "/user.ini MIRRAVANE_LOCK_DIR=" + dir_ + " ";
+           "/.config USER_INI=" + dir_ + "/user.ini MIRRAVANE_LOCK_DIR=" + dir_ + " " +
+           (plugin_dir_.empty() ? "" : "MIRRAVANE_PLUGIN_DIR=" + plugin_dir_ + " ");
+  }
+  // From now on the program finds the two upload plug-ins alone, whatever else the build's
+  // plug-in folder holds (a test of the protocol list, laid out by what it lists).
+  void OnlyUploadPlugins() {
+    plugin_dir_ = dir_ + "/plugins";
+    std::filesystem::create_directory(plugin_dir_);
+    for (const char* module : {"pipascii.so", "pipline.so"})
+      std::filesystem::create_symlink(std::string(MIRRAVANE_PLUGIN_DIR) + "/" + module,
+                                      plugin_dir_ + "/" + module);
   }
   // An executable script in the folder; returns its path.
   std::string Script(const std::string& name, const std::string& body) {

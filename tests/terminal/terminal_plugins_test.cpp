@@ -27,7 +27,13 @@ class TerminalPluginsTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     setenv("USER_INI", (dir_ + "/user.ini").c_str(), 1);
-    set_.Load({}, MIRRAVANE_PLUGIN_DIR, session_.socket());
+    // The two upload plug-ins alone, whatever else the plug-in folder holds.
+    const std::string folder = dir_ + "/plugins";
+    std::filesystem::create_directory(folder);
+    for (const char* module : {"pipascii.so", "pipline.so"})
+      std::filesystem::create_symlink(std::string(MIRRAVANE_PLUGIN_DIR) + "/" + module,
+                                      folder + "/" + module);
+    set_.Load({}, folder, session_.socket());
     std::string error;
     ASSERT_TRUE(set_.Choose({"ASCII"}, "", &error)) << error;
     ASSERT_EQ(set_.plugins().size(), 2u);
