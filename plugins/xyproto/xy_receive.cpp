@@ -130,7 +130,11 @@ static LONG NextFrame(XY_RECV* st, BYTE* frame, BYTE* number, ULONG* size) {
       st->tries = 0;
       return FRAME;
     }
-    if (have == need) XyDrain(pl, pl->pxo->char_wait, pl->pxo->block_wait);
+    if (have == need) {
+      XyDrain(pl, pl->pxo->char_wait, pl->pxo->block_wait);
+      /* a whole frame with its number right is the sender's, only damaged: it has begun */
+      if (parsed == XY_BLOCK_BAD_CHECK) st->started = TRUE;
+    }
     if (Again(st, have < need ? "came short" : "was damaged") == FAILED) return FAILED;
   }
 }
