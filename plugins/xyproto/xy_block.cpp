@@ -125,8 +125,11 @@ BOOL XyParseHeader(const BYTE* data, ULONG size, XY_FILE_INFO* pfi, BOOL* end) {
     return TRUE;
   }
   ULONG keep = name < XY_NAME_LEN - 1 ? name : XY_NAME_LEN - 1;
-  if (keep < name)
-    while (keep > 0 && (data[keep] & 0xC0) == 0x80) keep--; /* not inside a character */
+  if (keep < name) {
+    ULONG cut = keep;
+    while (cut > 0 && (data[cut] & 0xC0) == 0x80) cut--; /* not inside a character */
+    if (cut > 0) keep = cut; /* a name of no characters at all is cut at a byte */
+  }
   memcpy(pfi->szName, data, keep);
   pfi->szName[keep] = '\0';
 
