@@ -37,11 +37,14 @@ LONG XyGet(XY_LINK* pl, ULONG ms) {
     ULONG spent = now - start;
     if (now - pl->last_report >= XY_SLICE_MS && !XyReport(pl)) return XY_GOT_STOP;
     ULONG left = spent >= ms ? 0 : ms - spent;
-    LONG got = pio->get(pio->user, left < XY_SLICE_MS ? left : XY_SLICE_MS);
+    ULONG slice = left < XY_SLICE_MS ? left : XY_SLICE_MS;
+    LONG got = pio->get(pio->user, slice);
     if (got >= 0) return got;
     if (got == XY_ABORT) return XY_GOT_ABORT;
+    /* A line that gave up before its time (a host told to stop) is asked at once whether the
+     * transfer goes on, so a stop wins over a time-out and no wait spins. */
+    if (pio->now(pio->user) - now < slice && !XyReport(pl)) return XY_GOT_STOP;
     if (left <= XY_SLICE_MS) {
-      /* a slice that was the last one: report once more so a stop wins over a time-out */
       if (!XyReport(pl)) return XY_GOT_STOP;
       if (pio->now(pio->user) - start >= ms) return XY_GOT_TIMEOUT;
     }

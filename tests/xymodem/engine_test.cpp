@@ -91,7 +91,7 @@ Transfer Across(MemFiles& files, MemFiles& got, const XY_OPTIONS& so, const XY_O
   return t;
 }
 
-TEST(EngineRelay, DamagedLinesEndRightOrFailWithAReason) {
+TEST(XyRelay, DamagedLinesEndRightOrFailWithAReason) {
   struct Row {
     ULONG variant;
     double rate;
@@ -136,7 +136,7 @@ TEST(EngineRelay, DamagedLinesEndRightOrFailWithAReason) {
               (unsigned long)failed, std::size(rows) * 3);
 }
 
-TEST(EngineRelay, YmodemGAndKeptPadding) {
+TEST(XyRelay, YmodemGAndKeptPadding) {
   {
     MemFiles files, got;
     files.to_send.push_back({"g1.bin", RandomBytes(5000, 1)});
@@ -172,7 +172,7 @@ TEST(EngineRelay, YmodemGAndKeptPadding) {
 
 // The engine receiving (or sending) on a thread while the test plays the other side byte by
 // byte.
-class Scripted : public testing::Test {
+class XyScripted : public testing::Test {
  protected:
   void StartReceive(ULONG variant) {
     worker_ = std::thread([this, variant] {
@@ -225,7 +225,7 @@ class Scripted : public testing::Test {
   XY_PROGRESS xp_{};
 };
 
-TEST_F(Scripted, RepeatedBlockIsAckedAndDropped) {
+TEST_F(XyScripted, RepeatedBlockIsAckedAndDropped) {
   StartReceive(XY_CRC);
   EXPECT_EQ(Get(), 'C');
   Put(Block(1, "one", true));
@@ -246,7 +246,7 @@ TEST_F(Scripted, RepeatedBlockIsAckedAndDropped) {
   EXPECT_EQ(xp_.ulRetries, 1u);
 }
 
-TEST_F(Scripted, BlockNumbersThatJumpEndIt) {
+TEST_F(XyScripted, BlockNumbersThatJumpEndIt) {
   StartReceive(XY_CRC);
   EXPECT_EQ(Get(), 'C');
   Put(Block(1, "one", true));
@@ -260,7 +260,7 @@ TEST_F(Scripted, BlockNumbersThatJumpEndIt) {
   EXPECT_FALSE(files_.received[0].whole);
 }
 
-TEST_F(Scripted, TwoCanFromTheSenderEndItAtOnce) {
+TEST_F(XyScripted, TwoCanFromTheSenderEndItAtOnce) {
   StartReceive(XY_CRC);
   EXPECT_EQ(Get(), 'C');
   Put(Block(1, "one", true));
@@ -272,7 +272,7 @@ TEST_F(Scripted, TwoCanFromTheSenderEndItAtOnce) {
   EXPECT_FALSE(files_.received[0].whole);
 }
 
-TEST_F(Scripted, DamagedBlockIsNakedAndTakenAgain) {
+TEST_F(XyScripted, DamagedBlockIsNakedAndTakenAgain) {
   StartReceive(XY_CRC);
   EXPECT_EQ(Get(), 'C');
   std::string bad = Block(1, "one", true);
@@ -291,7 +291,7 @@ TEST_F(Scripted, DamagedBlockIsNakedAndTakenAgain) {
   EXPECT_EQ(xp_.ulErrors, 1u);
 }
 
-TEST_F(Scripted, ReceiverFallsBackToNakAndSums) {
+TEST_F(XyScripted, ReceiverFallsBackToNakAndSums) {
   StartReceive(XY_CRC);
   for (int i = 0; i < 3; i++) EXPECT_EQ(Get(), 'C') << "try " << i;  // then NAK
   EXPECT_EQ(Get(), XY_NAK);
@@ -307,7 +307,7 @@ TEST_F(Scripted, ReceiverFallsBackToNakAndSums) {
   EXPECT_STREQ(xp_.szProtocol, "XMODEM");
 }
 
-TEST_F(Scripted, SenderFollowsTheRequestAndGivesUpOnSilence) {
+TEST_F(XyScripted, SenderFollowsTheRequestAndGivesUpOnSilence) {
   StartSend(XY_1K, std::string(2000, 'a'));
   Put("C");
   EXPECT_EQ(Get(), XY_STX) << "1K blocks where 'C' was asked";
@@ -319,7 +319,7 @@ TEST_F(Scripted, SenderFollowsTheRequestAndGivesUpOnSilence) {
   EXPECT_EQ(files_.sent_whole, std::vector<bool>{false});
 }
 
-TEST_F(Scripted, SenderUsesSumsWhenAskedWithNak) {
+TEST_F(XyScripted, SenderUsesSumsWhenAskedWithNak) {
   StartSend(XY_1K, "abc");
   Put("\x15");
   std::string frame(1, static_cast<char>(Get()));

@@ -11,7 +11,7 @@
 namespace xytest {
 namespace {
 
-using Lrzsz = PeerTest;
+using XyLrzsz = PeerTest;
 
 struct XRow {
   ULONG variant;
@@ -26,7 +26,7 @@ const XRow kXRows[] = {
     {XY_1K, {"-c"}, {"-k"}, true},
 };
 
-TEST_F(Lrzsz, XmodemSendIntoRx) {
+TEST_F(XyLrzsz, XmodemSendIntoRx) {
   for (const XRow& row : kXRows) {
     for (std::size_t size : kSizes) {
       SCOPED_TRACE(testing::Message() << XyVariantName(row.variant) << " " << size << " bytes");
@@ -45,7 +45,7 @@ TEST_F(Lrzsz, XmodemSendIntoRx) {
   }
 }
 
-TEST_F(Lrzsz, XmodemReceiveFromSx) {
+TEST_F(XyLrzsz, XmodemReceiveFromSx) {
   for (const XRow& row : kXRows) {
     for (std::size_t size : kSizes) {
       SCOPED_TRACE(testing::Message() << XyVariantName(row.variant) << " " << size << " bytes");
@@ -66,7 +66,7 @@ TEST_F(Lrzsz, XmodemReceiveFromSx) {
   }
 }
 
-TEST_F(Lrzsz, OneMebibyteEachWay) {
+TEST_F(XyLrzsz, OneMebibyteEachWay) {
   std::string data = RandomBytes(1 << 20, 1234);
   {
     MemFiles files;
@@ -103,7 +103,7 @@ std::vector<MemFile> Batch() {
   return batch;
 }
 
-TEST_F(Lrzsz, YmodemBatchIntoRb) {
+TEST_F(XyLrzsz, YmodemBatchIntoRb) {
   MemFiles files;
   files.to_send = Batch();
   PeerRun run = SendTo({"/usr/bin/rb", "-q", "-y"}, files, Options(XY_YMODEM));
@@ -121,7 +121,7 @@ struct YRow {
   std::vector<std::string> sb_args;
 };
 
-TEST_F(Lrzsz, YmodemBatchFromSb) {
+TEST_F(XyLrzsz, YmodemBatchFromSb) {
   const YRow rows[] = {{XY_YMODEM, {}}, {XY_YMODEM, {"-k"}}, {XY_YMODEM_G, {"-k"}}};
   for (const YRow& row : rows) {
     SCOPED_TRACE(testing::Message()

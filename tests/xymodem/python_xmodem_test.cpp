@@ -9,11 +9,11 @@
 namespace xytest {
 namespace {
 
-using PythonXmodem = PeerTest;
+using XyPython = PeerTest;
 
 const std::string kPeer = std::string(MIRRAVANE_SOURCE_DIR) + "/tests/xymodem/xmodem_peer.py";
 
-TEST_F(PythonXmodem, SendIntoItsReceiver) {
+TEST_F(XyPython, SendIntoItsReceiver) {
   struct Row {
     ULONG variant;
     const char* crc;
@@ -35,7 +35,7 @@ TEST_F(PythonXmodem, SendIntoItsReceiver) {
   }
 }
 
-TEST_F(PythonXmodem, ReceiveFromItsSender) {
+TEST_F(XyPython, ReceiveFromItsSender) {
   struct Row {
     ULONG variant;
     const char* mode;
