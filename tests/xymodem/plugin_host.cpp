@@ -139,6 +139,7 @@ PluginHostTest*& PluginHostTest::Current() {
 }
 
 void PluginHostTest::SetUp() {
+  HeadlessWindowTest::SetUp();
   char tmpl[] = "/tmp/xyplugin-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir_ = tmpl;
@@ -208,6 +209,13 @@ void PluginHostTest::TearDown() {
   if (hmod_ != 0) DosFreeModule(hmod_);
   unsetenv("USER_INI");
   std::filesystem::remove_all(dir_);
+  HeadlessWindowTest::TearDown();
+}
+
+void PluginHostTest::WithWindows() {
+  pps_.hab = hab_;
+  pps_.dlgHwndFrame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "frame", WS_VISIBLE, 0, 0, 640, 384,
+                                      NULLHANDLE, HWND_TOP, 7, nullptr, nullptr);
 }
 
 std::string PluginHostTest::Os2Name(const std::string& linux_path) const {

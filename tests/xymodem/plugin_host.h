@@ -6,7 +6,8 @@
 // "rb" reading a platform name, fopen "wb" making a received file under the download folder
 // (fclose keeps it, a stream still open when pipReceive returns is dropped), dlgTransferWin
 // recording every call and returning NULL once cancel_after updates have been made. Every
-// test has its own folder and profile.
+// test has its own folder and profile; the headless driver is the person at the screen, and
+// pps_.hab stays 0 (nobody to ask) unless a test gives the plug-in the window system.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 #include <string>
 #include <vector>
+
+#include "window_system_test.h"
 
 namespace xytest {
 
@@ -36,7 +39,7 @@ struct HostLog {
   std::vector<HostFile> received;
 };
 
-class PluginHostTest : public testing::Test {
+class PluginHostTest : public testsupport::HeadlessWindowTest {
  public:
   // module: "pipxmodm" or "pipymodm".
   explicit PluginHostTest(const char* module) : module_(module) {}
@@ -49,6 +52,8 @@ class PluginHostTest : public testing::Test {
   std::string Os2Name(const std::string& linux_path) const;
   // The line: the plug-in's end is fd_, the other side's peer_fd_ (made anew by NewLine).
   void NewLine();
+  // Gives the plug-in this thread's anchor block and a frame to own its dialogs.
+  void WithWindows();
 
   const char* module_;
   HMODULE hmod_ = 0;

@@ -12,6 +12,7 @@
 #include "peer_fixture.h"
 #include "plugin_host.h"
 #include "xy_line.h"
+#include "xy_ids.h"
 #include "xy_parm.h"
 
 namespace xytest {
@@ -134,6 +135,74 @@ TEST_F(XmodemPlugin, ReceivesThroughTheSocketFromSx) {
   EXPECT_TRUE(log_.received[0].closed);
   EXPECT_TRUE(log_.received[0].data == data);
   EXPECT_EQ(log_.closed.ulDirection, static_cast<ULONG>(PIP_XFER_RECEIVE));
+}
+
+bool StoredBlock(const char* key, XY_PARM* out) {
+  ULONG cb = sizeof *out;
+  return PrfQueryProfileData(HINI_USERPROFILE, XY_PRF_APPNAME, key, out, &cb) && cb == sizeof *out;
+}
+
+TEST_F(XmodemPlugin, OptionsDialogStoresWhatIsChosenOnOk) {
+  WithWindows();
+  ASSERT_EQ(pipInit(&pps_, &ppp_), 0);
+  driver_->ExpectWindow("XMODEM Options");
+  driver_->ExpectCheck(RAD_XY_CRC, 1);
+  driver_->ExpectText(ENT_XY_START_WAIT, "60");
+  driver_->ExpectText(ENT_XY_BLOCK_WAIT, "10");
+  driver_->ExpectText(ENT_XY_CHAR_WAIT, "1000");
+  driver_->ExpectText(ENT_XY_RETRIES, "10");
+  driver_->ExpectCheck(CHK_XY_CUT_SUB, 1);
+  driver_->Toggle(RAD_XY_1K);
+  driver_->Clear(ENT_XY_RETRIES);
+  driver_->Type(ENT_XY_RETRIES, "3");
+  driver_->Clear(ENT_XY_START_WAIT);
+  driver_->Type(ENT_XY_START_WAIT, "120");
+  driver_->Toggle(CHK_XY_CUT_SUB);
+  driver_->Press(DID_OK);
+  ASSERT_EQ(pipSetup(&pps_, &ppp_), 0);
+  XY_PARM stored;
+  ASSERT_TRUE(StoredBlock("XMODEM", &stored));
+  EXPECT_EQ(stored.variant, static_cast<ULONG>(XY_1K));
+  EXPECT_EQ(stored.retries, 3u);
+  EXPECT_EQ(stored.start_wait, 120u);
+  EXPECT_EQ(stored.cut_sub, FALSE);
+  EXPECT_EQ(std::memcmp(&stored, ppp_.PlugPrivate, sizeof stored), 0) << "in force at once";
+
+  // Cancel keeps what was there.
+  driver_->ExpectWindow("XMODEM Options");
+  driver_->Toggle(RAD_XY_CHECKSUM);
+  driver_->Press(DID_CANCEL);
+  ASSERT_EQ(pipSetup(&pps_, &ppp_), 0);
+  EXPECT_EQ(static_cast<const XY_PARM*>(ppp_.PlugPrivate)->variant, static_cast<ULONG>(XY_1K));
+}
+
+TEST_F(XmodemPlugin, ReceiveAsksForTheNameWhenNoneIsGiven) {
+  WithWindows();
+  std::string data = RandomBytes(300, 15);
+  WriteFile(Path("down.bin"), data);
+  Child sx;
+  RunPeer(*this, &sx, {"/usr/bin/sx", "-q", "down.bin"});
+  driver_->ExpectWindow("XMODEM Receive");
+  driver_->Type(ENT_XY_NAME, "asked for.bin");
+  driver_->Press(DID_OK);
+  EXPECT_EQ(pipReceive(&pps_, &ppp_, nullptr, nullptr), 0) << log_.closed.szStatus;
+  EXPECT_EQ(sx.Wait(30), 0);
+  EXPECT_EQ(log_.opens, std::vector<std::string>{"wb asked for.bin 0"});
+  ASSERT_EQ(log_.received.size(), 1u);
+  EXPECT_EQ(log_.received[0].data, data);
+}
+
+TEST_F(YmodemPlugin, OptionsDialogOffersYmodemG) {
+  WithWindows();
+  ASSERT_EQ(pipInit(&pps_, &ppp_), 0);
+  driver_->ExpectWindow("YMODEM Options");
+  driver_->ExpectCheck(RAD_XY_YMODEM, 1);
+  driver_->Toggle(RAD_XY_YMODEM_G);
+  driver_->Press(DID_OK);
+  ASSERT_EQ(pipSetup(&pps_, &ppp_), 0);
+  XY_PARM stored;
+  ASSERT_TRUE(StoredBlock("YMODEM", &stored));
+  EXPECT_EQ(stored.variant, static_cast<ULONG>(XY_YMODEM_G));
 }
 
 TEST_F(XmodemPlugin, ReceiveWithoutANameAndNobodyToAsk) {
