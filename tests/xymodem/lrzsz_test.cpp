@@ -1,6 +1,10 @@
 // lrzsz_test.cpp - the engine against lrzsz, written by others: rx and rb take what it sends,
 // sx and sb send what it receives, for each variant and the sizes around each block size.
 //
+// lrzsz's senders run on a raw pty. Its receivers, and sb in YMODEM-g, run on a socketpair:
+// they write their last answer and then flush the tty as they exit, which on a pty may throw
+// that answer away before it is read (see PeerTest::socket_line_).
+//
 // lrzsz's rx keeps the SUB padding of XMODEM's last block (the protocol carries no size), so
 // what it writes is compared with the padded data; our receiver cuts the padding, and the
 // random data never ends in SUB. YMODEM carries the size, so both sides keep it exactly.
@@ -35,6 +39,7 @@ TEST_F(XyLrzsz, XmodemSendIntoRx) {
       std::vector<std::string> argv = {"/usr/bin/rx", "-q", "-y"};
       argv.insert(argv.end(), row.rx_args.begin(), row.rx_args.end());
       argv.push_back("got.bin");
+      socket_line_ = true;
       PeerRun run = SendTo(argv, files, Options(row.variant));
       ASSERT_EQ(run.rc, XY_DONE) << Describe(run);
       EXPECT_EQ(run.child_status, 0) << run.child_err;
@@ -71,6 +76,7 @@ TEST_F(XyLrzsz, OneMebibyteEachWay) {
   {
     MemFiles files;
     files.to_send.push_back({"big.bin", data, -1});
+    socket_line_ = true;
     PeerRun run = SendTo({"/usr/bin/rx", "-q", "-y", "-c", "big.out"}, files, Options(XY_1K));
     ASSERT_EQ(run.rc, XY_DONE) << Describe(run);
     EXPECT_TRUE(ReadFile(Path("big.out")) == data) << "XMODEM-1K into rx";
@@ -78,6 +84,7 @@ TEST_F(XyLrzsz, OneMebibyteEachWay) {
   {
     WriteFile(Path("big.in"), data);
     MemFiles files;
+    socket_line_ = false;
     PeerRun run = ReceiveFrom({"/usr/bin/sx", "-q", "-k", "big.in"}, files, Options(XY_1K));
     ASSERT_EQ(run.rc, XY_DONE) << Describe(run);
     ASSERT_EQ(files.received.size(), 1u);
@@ -86,6 +93,7 @@ TEST_F(XyLrzsz, OneMebibyteEachWay) {
   {
     MemFiles files;
     files.to_send.push_back({"big ymodem.bin", data});
+    socket_line_ = true;
     PeerRun run =
         SendTo({"/usr/bin/rb", getenv("XYV") ? "-vvv" : "-q", "-y"}, files, Options(XY_YMODEM));
     ASSERT_EQ(run.rc, XY_DONE) << Describe(run);
@@ -106,6 +114,7 @@ std::vector<MemFile> Batch() {
 TEST_F(XyLrzsz, YmodemBatchIntoRb) {
   MemFiles files;
   files.to_send = Batch();
+  socket_line_ = true;
   PeerRun run = SendTo({"/usr/bin/rb", "-q", "-y"}, files, Options(XY_YMODEM));
   ASSERT_EQ(run.rc, XY_DONE) << Describe(run);
   EXPECT_EQ(run.child_status, 0) << run.child_err;

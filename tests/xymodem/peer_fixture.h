@@ -35,9 +35,10 @@ class PeerTest : public testing::Test {
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
   std::string dir_;
-  // The child's line is one end of a socketpair instead of a pty slave. lrzsz flushes its tty
-  // as it exits, which on a pty throws away what it wrote last if the master has not read it
-  // yet (a serial line would have sent it); YMODEM-g ends with such a write.
+  // The child's line is one end of a socketpair instead of a pty slave. lrzsz drains and then
+  // flushes its tty as it exits (TCIOFLUSH); on a serial line the drain waits until the last
+  // bytes are out, but a pty's drain does not wait for the master to read them, so the flush
+  // may throw them away. A YMODEM-g sender exits right after its last block.
   bool socket_line_ = false;
 };
 

@@ -153,6 +153,9 @@ bool OpenRawPty(int* master, int* slave) {
   termios t{};
   cfmakeraw(&t);
   t.c_cflag |= CREAD | CLOCAL;
+  // A speed, so a program that restores these settings as it exits (lrzsz does) does not set
+  // B0, which hangs the line up and throws away what it wrote last.
+  cfsetspeed(&t, B115200);
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   if (openpty(master, slave, nullptr, &t, nullptr) != 0) return false;
