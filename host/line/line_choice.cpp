@@ -198,8 +198,8 @@ namespace {
 
 // The words and prefixes that make a line, as LooksLikeLine and ParseLineChoice know them.
 constexpr std::string_view kLineWords[] = {"sim", "pty"};
-constexpr std::string_view kLinePrefixes[] = {"sim:",    "tcp:",  "telnet:", "rfc2217:",
-                                               "exec:", "exec-raw:"};
+constexpr std::string_view kLinePrefixes[] = {
+    "sim:", "tcp:", "telnet:", "rfc2217:", "exec:", "exec-raw:"};
 
 std::optional<LineChoice> ParseLineWord(std::string_view text, const LineSettings& settings,
                                         std::string* error, LineWordFault* fault);
