@@ -229,7 +229,10 @@ typedef struct _PIP_PLUG {
    * (PlugPipVersion & PIP_VERSION_MASK) == PIP_VERSION. */
   LONG PlugPipVersion;
   LONG PlugBits; /* written by pipIntro; the host only shows it (mirravane info) */
-  LONG PlugType; /* written by pipIntro; the host only shows it (mirravane info) */
+  /* Written by pipIntro: PIP_TYPE_UPLOAD for a plug-in that types one file into the remote
+   * side, PIP_TYPE_TRANSFER for one that moves files both ways and sends batches (the host
+   * passes several files to pipSend only then); shown by mirravane info. */
+  LONG PlugType;
   /* Written by pipIntro, NUL-terminated: the protocol's name; --pip and the stored choice
    * find the plug-in by it as by its module name. */
   CHAR PlugName[PIP_NAME_LEN];
@@ -279,6 +282,9 @@ typedef struct _PIP_PLUG {
   CHAR PlugCustomButton[PIP_BUTTON_LEN];
   LONG __Future[PIP_PLUG_FUTURE]; /* reserved; zero, neither read nor written */
 } PIP_PLUG, *PPIP_PLUG;
+
+#define PIP_TYPE_UPLOAD 1
+#define PIP_TYPE_TRANSFER 2
 
 /* Marks a plug-in's entry point: unmangled and exported from a library built with hidden
  * visibility. */

@@ -53,4 +53,24 @@ std::string ApplyRunSettings(HostContext& host, const PluginRun& run, HeldProfil
   return "";
 }
 
+bool TransferProgress::Show(ULONG action, const PIP_XFER* x) {
+  if (out_ == nullptr) return true;
+  if (action == PIP_TW_CLOSE || x == nullptr) {
+    out_->EndProgress();
+    file_.clear();
+    return true;
+  }
+  std::string file = x->szFile;
+  if (!file.empty() && (file != file_ || x->ulFile != number_)) {
+    std::string name = Printable(file);
+    if (x->ulFiles > 1)
+      name += " (" + std::to_string(x->ulFile) + " of " + std::to_string(x->ulFiles) + ")";
+    out_->StartProgress(name, x->ulTotal);
+    file_ = file;
+    number_ = x->ulFile;
+  }
+  out_->UpdateProgress(x->ulBytes);
+  return true;
+}
+
 }  // namespace mirravane

@@ -12,6 +12,7 @@
 
 namespace mirravane {
 
+class BatchOutput;
 class HeldProfileWrites;
 class PluginRun;
 
@@ -40,6 +41,19 @@ class PassScope {
 
  private:
   Session& session_;
+};
+
+// The figures of the transfer window as the progress line shows them: each file anew.
+class TransferProgress {
+ public:
+  TransferProgress(BatchOutput* out, bool on) : out_(on ? out : nullptr) {}
+  // The transfer window's service: always goes on (a stop comes through the session).
+  bool Show(ULONG action, const PIP_XFER* x);
+
+ private:
+  BatchOutput* out_;
+  std::string file_;
+  ULONG number_ = 0;
 };
 
 }  // namespace mirravane

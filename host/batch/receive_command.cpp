@@ -19,39 +19,6 @@
 #include "text/printable.h"
 
 namespace mirravane {
-namespace {
-
-// The figures of the transfer window as the progress line shows them: each file anew.
-class TransferProgress {
- public:
-  TransferProgress(BatchOutput* out, bool on) : out_(on ? out : nullptr) {}
-  bool Show(ULONG action, const PIP_XFER* x) {
-    if (out_ == nullptr) return true;
-    if (action == PIP_TW_CLOSE || x == nullptr) {
-      out_->EndProgress();
-      file_.clear();
-      return true;
-    }
-    std::string file = x->szFile;
-    if (!file.empty() && (file != file_ || x->ulFile != number_)) {
-      std::string name = Printable(file);
-      if (x->ulFiles > 1)
-        name += " (" + std::to_string(x->ulFile) + " of " + std::to_string(x->ulFiles) + ")";
-      out_->StartProgress(name, x->ulTotal);
-      file_ = file;
-      number_ = x->ulFile;
-    }
-    out_->UpdateProgress(x->ulBytes);
-    return true;
-  }
-
- private:
-  BatchOutput* out_;
-  std::string file_;
-  ULONG number_ = 0;
-};
-
-}  // namespace
 
 CommandResult RunReceive(HostContext& host) {
   StopWatch watch;

@@ -138,7 +138,25 @@ CommandResult RunSend(HostContext& host) {
   if (std::string unmade = ApplyRunSettings(host, run, &held); !unmade.empty()) return {1, unmade};
 
   std::string platform_name, shown;
-  if (!host.options.args.empty()) {
+  // Several files: for a plug-in that sends batches, each a file on the disk, by its
+  // platform name; the first is also the call's path.
+  std::vector<std::string> batch;
+  std::vector<char*> multipath;
+  if (host.options.args.size() > 1) {
+    if (host.plugin.plug().PlugType != PIP_TYPE_TRANSFER)
+      return {1, "the " + host.plugin.protocol_name() +
+                     " plug-in sends one file at a time; YMODEM, ZMODEM and KERMIT send several"};
+    for (const std::string& name : host.options.args) {
+      std::string error;
+      std::string platform = PlatformNameOfFile(name, &error);
+      if (platform.empty()) return {1, error};
+      batch.push_back(std::move(platform));
+    }
+    for (std::string& b : batch) multipath.push_back(b.data());
+    multipath.push_back(nullptr);
+    platform_name = batch.front();
+    shown = std::to_string(batch.size()) + " files";
+  } else if (!host.options.args.empty()) {
     SendSource source;
     std::string error;
     int error_number = 0;
@@ -170,7 +188,7 @@ CommandResult RunSend(HostContext& host) {
     if (StopSignal() != 0) session.RequestCancel();
     if (host.log != nullptr) host.log->Tick();
     check_log();
-    if (progress && session.stream_opened()) {
+    if (progress && session.stream_opened() && !session.transfer_shown()) {
       if (!progress_started) {
         std::string name = shown.empty() ? LinuxName(session.opened_name()) : shown;
         out->StartProgress(Printable(name), session.stream().file_bytes);
@@ -184,12 +202,19 @@ CommandResult RunSend(HostContext& host) {
   if (!host.windows_on_terminal && host.options.script.empty())
     session.services().error_message = nullptr;
 
+  // A file transfer plug-in's figures come through the transfer window.
+  TransferProgress meter(out, progress);
+  session.services().transfer_window = [&](ULONG action, const PIP_XFER* x) {
+    return meter.Show(action, x);
+  };
   TransferRequest request;
   request.platform_name = platform_name.empty() ? nullptr : platform_name.c_str();
+  request.multipath = multipath.empty() ? nullptr : multipath.data();
   request.echo_quiet_ms = kEchoQuietMs;
   request.peer_read_ms = host.options.exec_wait_ms;  // a stop ends the wait
   const TransferResult transfer = RunTransfer(session, run, request);
   run.End();
+  session.services().transfer_window = nullptr;
 
   if (out != nullptr) {
     out->EndProgress();

@@ -79,4 +79,24 @@ bool OpenSendSource(const std::string& name, SendSource* source, std::string* er
   return true;
 }
 
+std::string PlatformNameOfFile(const std::string& name, std::string* error) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) {
+    *error = "cannot open " + Printable(name) + ": " + std::strerror(errno);
+    return "";
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = Printable(name) + " is not a file (a batch of files takes only files)";
+    return "";
+  }
+  char full[PATH_MAX];
+  CHAR platform[CCHMAXPATH];
+  if (realpath(name.c_str(), full) == nullptr ||
+      Os2PathFromLinux(full, platform, sizeof platform) != NO_ERROR) {
+    *error = Printable(name) + " cannot be named on the platform's drives";
+    return "";
+  }
+  return platform;
+}
+
 }  // namespace mirravane

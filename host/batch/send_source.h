@@ -22,4 +22,8 @@ struct SendSource {
 bool OpenSendSource(const std::string& name, SendSource* source, std::string* error,
                     int* error_number);
 
+// The platform name of a regular file for a batch of several (no standard input, pipes or
+// FIFOs there); "" with one line in *error when it is none or cannot be named.
+std::string PlatformNameOfFile(const std::string& name, std::string* error);
+
 }  // namespace mirravane

@@ -9,8 +9,10 @@ namespace {
 constexpr CommandSpec kCommands[] = {
     {CommandId::kTerminal, "", kNeedsLine | kNeedsPlugin | kAsksPerson, 0, 0, true, "", "",
      "the interactive terminal needs a terminal on standard input and output"},
-    {CommandId::kSend, "send", kNeedsLine | kNeedsPlugin | kAsksPerson | kAsksWithoutArgs, 0, 1,
-     true, "[FILE]", "upload FILE (- for standard input; none: the file dialog)",
+    {CommandId::kSend, "send", kNeedsLine | kNeedsPlugin | kAsksPerson | kAsksWithoutArgs, 0, -1,
+     true, "[FILE...]",
+     "upload FILE (- for standard input; none: the file dialog);\nseveral with YMODEM, ZMODEM or "
+     "KERMIT",
      "send without a FILE opens the file dialog: run it on a terminal or give a --script"},
     {CommandId::kReceive, "receive", kNeedsLine | kNeedsPlugin, 0, 1, true, "[NAME]",
      "receive files into --download-dir (NAME: the file's name\nfor a protocol that "

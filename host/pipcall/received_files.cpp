@@ -84,6 +84,11 @@ FILE* ReceivedFiles::Open(std::string_view sender_name, std::uint64_t announced)
   std::string temp = Join(policy_.folder, "." + name + ".XXXXXX");
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
+  // mkostemp makes the file 0600; a received file gets the mode any new file of the user's
+  // would (0666 less the umask).
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   FILE* stream = fdopen(fd, "wb");
   if (stream == nullptr) {
     int saved = errno;

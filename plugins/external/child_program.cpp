@@ -219,6 +219,18 @@ static void DropOutput(PCHILD_PROGRAM pc) {
   }
 }
 
+BOOL ChildFinish(PCHILD_PROGRAM pc, ULONG msec) {
+  ULONG start;
+  if (pc->pid == 0 || pc->fExited) return TRUE;
+  if (pc->fdLine >= 0) shutdown(pc->fdLine, SHUT_WR);
+  start = NowMs();
+  while (!Ended(pc) && NowMs() - start < msec) {
+    DropOutput(pc);
+    poll(NULL, 0, 10);
+  }
+  return ChildExited(pc);
+}
+
 void ChildStop(PCHILD_PROGRAM pc, ULONG graceMs) {
   ULONG start;
   if (pc->pid == 0 || pc->fExited) return;

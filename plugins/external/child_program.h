@@ -48,6 +48,10 @@ BOOL ChildWaitReady(PCHILD_PROGRAM pc, BOOL fOutput, BOOL fInput, ULONG msec);
 /* Collects the program's exit if it has ended; TRUE once it has (see fExited). */
 BOOL ChildExited(PCHILD_PROGRAM pc);
 
+/* Ends the program's input (an end of file where it reads), and waits up to msec for it to
+ * end by itself, its output read and dropped; TRUE when it has ended. */
+BOOL ChildFinish(PCHILD_PROGRAM pc, ULONG msec);
+
 /* Ends the program and its group: SIGTERM, up to graceMs for it to go, then SIGKILL; its
  * output meanwhile is read and dropped. Returns when its exit is collected. */
 void ChildStop(PCHILD_PROGRAM pc, ULONG graceMs);

@@ -19,6 +19,8 @@
 #include "status_lines.h"
 
 #define CHUNK 4096
+/* How long a program whose line ended may take to end by itself. */
+#define FINISH_MS 1500
 #define UPDATE_MS 200
 #define UPDATE_BYTES 32768
 #define WAIT_MS 2
@@ -194,6 +196,14 @@ ULONG RunRelay(PIP_SOCKET* pps, const RELAY_JOB* pj, PPIP_XFER px, BOOL* pfWindo
                       pr->lineOut + pr->lineIn - lastBytes >= UPDATE_BYTES)) {
       TrafficStatus(pr, px);
       if (pps->dlgTransferWin(PIP_TW_UPDATE, px) == NULL) {
+        /* The line ended or the user cancelled. A program that had everything (the other
+         * side's program ended the line once it was done) ends well by itself when its input
+         * ends; one in the middle of a file does not, and is stopped. */
+        if (ChildFinish(&pr->child, FINISH_MS) && pr->child.exitCode == 0) {
+          Drain(pr, px);
+          result = RELAY_DONE;
+          break;
+        }
         ChildStop(&pr->child, STOP_GRACE_MS);
         if (pr->fPackets) Finish(pr);
         n = AbortSequence(pj->pr, abort);

@@ -68,7 +68,7 @@ extern "C" PIP_EXPORT LONG APIENTRY pipIntro(PIP_SOCKET* pps, PIP_PLUG* ppp) {
   Say(ppp->PlugDescription, sizeof ppp->PlugDescription, "%s", pr->description);
   Say(ppp->PlugAutoUpload, sizeof ppp->PlugAutoUpload, "%s", pr->autoUpload);
   Say(ppp->PlugAutoDownload, sizeof ppp->PlugAutoDownload, "%s", pr->autoDownload);
-  ppp->PlugType = 2;
+  ppp->PlugType = PIP_TYPE_TRANSFER;
   ppp->PlugBits = 0;
   strcpy(ppp->PlugCustomButton, "About");
   ppp->PlugPipVersion = PIP_VERSION;

@@ -21,7 +21,7 @@ LONG XyIntro(const XY_KIND* pk, PIP_SOCKET* pps, PIP_PLUG* ppp) {
   if (!VersionServed(pps)) return 1;
   strcpy(ppp->PlugName, pk->pszProtocol);
   strcpy(ppp->PlugDescription, pk->pszDescription);
-  ppp->PlugType = 1;
+  ppp->PlugType = PIP_TYPE_TRANSFER;
   ppp->PlugBits = 0x4431;
   strcpy(ppp->PlugCustomButton, "About");
   ppp->PlugPipVersion = PIP_VERSION;

@@ -249,7 +249,7 @@ TEST(ParseCommandLine, RefusesWithOneLineNamingTheCulprit) {
       {{"--wait", "soon"}, "--wait: 'soon' is not a number of seconds from 0 to 86400"},
       {{"--log", ""}, "--log: the log file name is empty"},
       {{"info", "extra"}, "unexpected argument 'extra' after info"},
-      {{"send", "a", "b"}, "send takes one file"},
+      {{"receive", "a", "b"}, "receive takes one name"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Show(row.args));
