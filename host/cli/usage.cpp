@@ -41,13 +41,15 @@ std::string CommandLines() {
 std::string UsageText() {
   return R"(usage: mirravane [OPTIONS] [DEVICE|PROFILE] [COMMAND [ARGS]]
 
-A serial terminal that types text files into devices through upload plug-ins.
+A serial terminal that types text files into devices and moves files both ways
+(XMODEM, YMODEM, ZMODEM, Kermit) through its protocol plug-ins.
 Without a command: a full-screen terminal on the line. Ctrl-A, then:
   s send a file, o options, h custom button, r receive, p plug-in, i info,
   e local echo, x hex view, l log on/off, [ scrollback (also Shift-PgUp,
   the wheel), b break, d DTR on/off, t RTS on/off, k pulse DTR (reset),
   c speed and framing, u faster, v slower, w send hex, n timestamps,
-  f clear the screen, ? help, q quit; Ctrl-A twice sends Ctrl-A itself.
+  f clear the screen, g run a script, ? help, q quit; Ctrl-A twice sends
+  Ctrl-A itself.
 
 Lines (DEVICE, or --line LINE):
   /dev/ttyUSB0       a serial device: any path, such as /dev/serial/by-id/NAME

@@ -281,6 +281,7 @@ void Terminal::ReadLine() {
     pending_download_ = plugins_.asked_download();
   }
   ShowReceived(bytes);
+  if (script_running_) script_input_.append(reinterpret_cast<const char*>(buf), io.count);
 }
 
 void Terminal::ShowReceived(std::span<const std::uint8_t> bytes) {
@@ -313,6 +314,11 @@ void Terminal::OnKey(ULONG flags, USHORT ch, USHORT vk) {
       return;
     case EscapeKeys::Meaning::kKey:
       break;
+  }
+  // A script runs: Ctrl-C stops it (it goes to the line only when no script runs).
+  if (script_running_ && ch == 3 && !uploading_) {
+    script_stop_ = true;
+    return;
   }
   // A transfer the host's window shows: Esc and Ctrl-C are its Cancel.
   if (uploading_ && host_.session.transfer_shown() && (vk == VK_ESC || ch == 3)) {
@@ -359,6 +365,8 @@ void Terminal::RunCommand(char key, bool in_dialog) {
   if (command == nullptr) return Status("no such command", escape + " ? for help");
   if (in_dialog && !command->in_dialog)
     return Status("not while a dialog is open", escape + " q quits");
+  if (script_running_ && key != 'q' && key != '?' && key != 'i' && !uploading_)
+    return Status("not while a script runs", "Ctrl-C stops it");
   message_.clear();
   std::function<void()> run = command->run;
   run();

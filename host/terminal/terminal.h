@@ -23,6 +23,7 @@
 #include <tty_text.h>
 
 #include "app/host_context.h"
+#include "pipcall/upload_outcome.h"
 #include "share/share_server.h"
 #include "log/session_log.h"
 #include "terminal/char_maps.h"
@@ -109,7 +110,9 @@ class Terminal {
   // An upload with plug-in index (the current one unless the remote's sequence named another).
   void Upload(bool automatic, std::size_t index);
   // A send or a receive by the plug-in at index, from its call to its outcome on the status line.
-  void Transfer(bool receive, bool automatic, std::size_t index);
+  // platform_name: the file to send or the name to receive into ("": the plug-in asks).
+  UploadOutcome Transfer(bool receive, bool automatic, std::size_t index,
+                         const std::string& platform_name = "");
   std::vector<StatusPart> TransferStatus() const;
   void Options();
   // --set's changes made in the current plug-in's options dialog for this session only: ""
@@ -166,6 +169,15 @@ class Terminal {
   void SpeedDown();
   void StepSpeed(bool up);
   void SendHex();
+  // Ctrl-A g: a Lua script on the line (terminal_script.cpp).
+  void RunScript();
+  std::optional<std::string> AskScriptFile();
+  // One pass of the loop for a script's wait: at most timeout_ms.
+  void ScriptPass(int timeout_ms);
+  friend class TerminalScriptSession;
+  bool script_running_ = false;
+  bool script_stop_ = false;  // Ctrl-C while it runs
+  std::string script_input_;  // what arrived that the script has not taken
   void ClearScreen();
   // --timestamps, --initstring, the start of "start" stamps; false with *error on a bad mode.
   bool TakeSerialOptions(std::string* error);

@@ -55,6 +55,7 @@ std::span<const Terminal::CommandSpec> Terminal::Commands() {
       {'w', "send hex", "send bytes typed in hex", 3, false, &Terminal::SendHex},
       {'n', "time", "timestamps on each line, in turn", 2, false, &Terminal::CycleTimestamps},
       {'f', "clear", "clear the screen", 3, false, &Terminal::ClearScreen},
+      {'g', "script", "run a Lua script (Ctrl-C stops it)", 3, false, &Terminal::RunScript},
   };
   return kCommands;
 }
@@ -104,11 +105,18 @@ void Terminal::SendFile() { Upload(false, plugins_.current()); }
 
 void Terminal::Upload(bool automatic, std::size_t index) { Transfer(false, automatic, index); }
 
-void Terminal::Transfer(bool receive, bool automatic, std::size_t index) {
+UploadOutcome Terminal::Transfer(bool receive, bool automatic, std::size_t index,
+                                 const std::string& platform_name) {
   const char* what = receive ? "received" : "sent";
-  if (!line_open()) return Status(NoLine() + "; nothing can be " + what);
+  if (!line_open()) {
+    Status(NoLine() + "; nothing can be " + what);
+    return {1, NoLine()};
+  }
   Plugin& plugin = plugins_.at(index);
-  if (!plugins_.Start(index)) return Status(CouldNotStart(plugin, true));
+  if (!plugins_.Start(index)) {
+    Status(CouldNotStart(plugin, true));
+    return {1, CouldNotStart(plugin, true)};
+  }
   view_.Leave();
   help_.Close();
   message_.clear();  // the dialog's keys and the upload's count take the status line
@@ -126,6 +134,7 @@ void Terminal::Transfer(bool receive, bool automatic, std::size_t index) {
   };
   TransferRequest request;
   request.receive = receive;
+  request.platform_name = platform_name.empty() ? nullptr : platform_name.c_str();
   const TransferResult transfer = RunTransfer(session, plugins_.run(index), request);
   session.services().transfer_window = nullptr;
   uploading_ = upload_stopped_ = false;
@@ -139,17 +148,22 @@ void Terminal::Transfer(bool receive, bool automatic, std::size_t index) {
   const bool moved_nothing = !session.transfer_shown() && session.open_error() == 0 &&
                              !session.line_failed() && session.plugin_error().empty() &&
                              session.received_files().files().empty();
+  UploadOutcome outcome;
   if (receive && transfer.rc != 0 && moved_nothing) {
-    Message("The " + plugin.protocol_name() + " plug-in only sends files; it cannot receive them.");
+    outcome = {
+        1, "The " + plugin.protocol_name() + " plug-in only sends files; it cannot receive them."};
+    Message(outcome.message);
   } else if (!receive && transfer.rc != 0 && moved_nothing && session.opened_name().empty()) {
-    Status(automatic ? "no file sent (the remote asked for one)" : "no file sent");
+    outcome = {1, automatic ? "no file sent (the remote asked for one)" : "no file sent"};
+    Status(outcome.message);
   } else {
     const std::string name = LinuxName(session.opened_name());
-    UploadOutcome outcome = DescribeTransfer(session, transfer, name, receive);
+    outcome = DescribeTransfer(session, transfer, name, receive);
     // The file's name shortens in the middle, the words around it lose their end.
     Status(MessageParts(outcome.message, Printable(name)), kOutcomeSeconds);
   }
   BackFromWindow();
+  return outcome;
 }
 
 void Terminal::Options() {
