@@ -30,7 +30,7 @@ namespace mirravane {
 #ifdef MIRRAVANE_HAVE_LUA
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ScriptClock = std::chrono::steady_clock;
 
 // The platform name of a file the script names, or "".
 std::string PlatformName(const std::string& file) {
@@ -60,10 +60,10 @@ class TerminalScriptSession : public ScriptSession {
     return true;
   }
   ScriptReceived PollReceived(int timeout_ms) override {
-    const auto until = Clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
+    const auto until = ScriptClock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
     for (;;) {
       if (!t_.script_input_.empty() || !t_.line_open() || StopRequested()) break;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - ScriptClock::now());
       if (left.count() <= 0) break;
       t_.ScriptPass(static_cast<int>(std::min<long long>(left.count(), 50)));
     }
@@ -107,7 +107,8 @@ class TerminalScriptSession : public ScriptSession {
   }
   bool StopRequested() override { return t_.script_stop_ || t_.quit_ || StopSignal() != 0; }
   std::int64_t NowMs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               ScriptClock::now().time_since_epoch())
         .count();
   }
 

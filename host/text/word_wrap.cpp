@@ -8,7 +8,7 @@
 namespace mirravane {
 namespace {
 
-int Width(std::string_view text) { return os2::tty::TextWidth(text); }
+int CellWidth(std::string_view text) { return os2::tty::TextWidth(text); }
 
 // The bytes of the longest start of text that fits width cells, whole characters only.
 std::size_t FittingPrefix(std::string_view text, int width) {
@@ -30,14 +30,14 @@ std::vector<std::string> WrapWords(std::string_view text, int width, const WrapS
   std::vector<std::string> lines;
   int room = std::max(1, width - style.first_used);
   const int later = std::max(1, style.later_width < 0 ? width : style.later_width);
-  while (Width(text) > room) {
+  while (CellWidth(text) > room) {
     // The last blank at which what comes before it fits; after a list's separator when that
     // leaves the line at least half full.
     std::size_t cut = std::string_view::npos, after_separator = std::string_view::npos;
     for (std::size_t at = text.find(' '); at != std::string_view::npos;
          at = text.find(' ', at + 1)) {
       if (at == 0) continue;
-      if (Width(text.substr(0, at)) > room) {
+      if (CellWidth(text.substr(0, at)) > room) {
         if (cut == std::string_view::npos && !style.cut_long_words) cut = at;
         break;
       }
@@ -45,7 +45,7 @@ std::vector<std::string> WrapWords(std::string_view text, int width, const WrapS
       if (text[at - 1] == ',' || text[at - 1] == ';') after_separator = at;
     }
     if (style.after_separators && after_separator != std::string_view::npos &&
-        Width(text.substr(0, after_separator)) > room / 2)
+        CellWidth(text.substr(0, after_separator)) > room / 2)
       cut = after_separator;
     if (cut == std::string_view::npos) {
       if (!style.cut_long_words) break;  // one word, longer than the line: it stays whole
