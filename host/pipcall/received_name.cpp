@@ -73,9 +73,11 @@ std::string ReduceReceivedName(std::string_view sender_name) {
     std::size_t dot = name.rfind('.');
     std::string ext = dot != std::string::npos && name.size() - dot <= 16 ? name.substr(dot) : "";
     std::size_t keep = CharStart(name, kMaxName - ext.size());
-    name = name.substr(0, keep) + ext;
+    name = name.substr(0, keep);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    name += ext;
   }
-  return name.empty() ? "received" : name;
+  return name.empty() || name[0] == '.' ? "received" + name : name;
 }
 
 std::string NumberedName(const std::string& name, unsigned n) {
