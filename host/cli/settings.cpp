@@ -290,50 +290,10 @@ bool ApplyTimestamps(std::string_view v, Options* o, std::string* e) {
   }
   return Fail(e, "unknown timestamps " + Quote(v) + " (use off, wall, start or delta)");
 }
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 // The escapes the simulated device's prompt takes: \r \n \t \e \\ \, \xHH.
 bool ApplyInitString(std::string_view v, Options* o, std::string* e) {
-  std::string out;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i] != '\\') {
-      out += v[i];
-      continue;
-    }
-    char c = i + 1 < v.size() ? v[++i] : '\0';
-    switch (c) {
-      case 'r':
-        out += '\r';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'e':
-        out += '\x1b';
-        break;
-      case '\\':
-      case ',':
-        out += c;
-        break;
-      case 'x': {
-        int hi = i + 1 < v.size() ? HexValue(v[i + 1]) : -1;
-        int lo = i + 2 < v.size() ? HexValue(v[i + 2]) : -1;
-        if (hi < 0 || lo < 0) return Fail(e, Quote(v) + ": \\x needs two hex digits");
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        break;
-      }
-      default:
-        return Fail(e, Quote(v) + ": unknown escape (use \\r \\n \\t \\e \\\\ or \\xHH)");
-    }
-  }
+  std::string out, why;
+  if (!DecodeTextEscapes(v, &out, &why)) return Fail(e, Quote(v) + ": " + why);
   // It goes whole into the terminal's queue for the line, which holds 32 KiB.
   constexpr std::size_t kLongestInit = 4096;
   if (out.size() > kLongestInit)

@@ -230,6 +230,10 @@ std::optional<LineChoice> ParseLineChoice(std::string_view text, const LineSetti
 // A command line tells a line from a profile's name by it.
 bool LooksLikeLine(std::string_view word);
 
+// A text with the escapes the simulated device's prompt and the init string take: \r \n \t
+// \e \\ \, and \xHH; false with what is wrong.
+bool DecodeTextEscapes(std::string_view text, std::string* out, std::string* error);
+
 // The simulated device's OPTIONS alone (what follows "sim:"); what is not given keeps its value.
 bool ParseSimOptions(std::string_view text, SimSettings* settings, std::string* error);
 // The options back as text, in the form ParseSimOptions reads ("" for the plain device).

@@ -77,46 +77,9 @@ int HexDigit(char c) {
 
 bool ParsePrompt(std::string_view item, std::string_view value, std::string* prompt,
                  std::string* error) {
-  std::string out;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\') {
-      out += value[i];
-      continue;
-    }
-    const char e = i + 1 < value.size() ? value[++i] : '\0';
-    switch (e) {
-      case 'r':
-        out += '\r';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'e':
-        out += '\x1b';
-        break;
-      case '\\':
-      case ',':
-        out += e;
-        break;
-      case 'x': {
-        const int hi = i + 1 < value.size() ? HexDigit(value[i + 1]) : -1;
-        const int lo = i + 2 < value.size() ? HexDigit(value[i + 2]) : -1;
-        if (hi < 0 || lo < 0)
-          return Fail(error, "sim option " + Quote(item) + ": \\x needs two hex digits");
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        break;
-      }
-      default:
-        return Fail(error, "sim option " + Quote(item) +
-                               ": unknown escape (use \\r \\n \\t \\e \\\\ \\, or \\xHH)");
-    }
-  }
-  *prompt = std::move(out);
-  return true;
+  std::string why;
+  if (DecodeTextEscapes(value, prompt, &why)) return true;
+  return Fail(error, "sim option " + Quote(item) + ": " + why);
 }
 
 std::string FormatMs(double ms) {
@@ -153,6 +116,47 @@ std::string EscapePrompt(std::string_view prompt) {
 }
 
 }  // namespace
+
+bool DecodeTextEscapes(std::string_view text, std::string* out, std::string* error) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      bytes += text[i];
+      continue;
+    }
+    const char e = i + 1 < text.size() ? text[++i] : '\0';
+    switch (e) {
+      case 'r':
+        bytes += '\r';
+        break;
+      case 'n':
+        bytes += '\n';
+        break;
+      case 't':
+        bytes += '\t';
+        break;
+      case 'e':
+        bytes += '\x1b';
+        break;
+      case '\\':
+      case ',':
+        bytes += e;
+        break;
+      case 'x': {
+        const int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) return Fail(error, "\\x needs two hex digits");
+        bytes += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default:
+        return Fail(error, "unknown escape (use \\r \\n \\t \\e \\\\ \\, or \\xHH)");
+    }
+  }
+  *out = std::move(bytes);
+  return true;
+}
 
 bool ParseSimOptions(std::string_view text, SimSettings* settings, std::string* error) {
   SimSettings out = *settings;

@@ -53,7 +53,7 @@ TEST(SerialOptions, RefusedInOneLine) {
       {{"--timestamps", "often"},
        "--timestamps: unknown timestamps 'often' (use off, wall, start or delta)"},
       {{"--initstring", "AT\\q"},
-       "--initstring: 'AT\\q': unknown escape (use \\r \\n \\t \\e \\\\ or \\xHH)"},
+       "--initstring: 'AT\\q': unknown escape (use \\r \\n \\t \\e \\\\ \\, or \\xHH)"},
       {{"--initstring", "\\x4"}, "--initstring: '\\x4': \\x needs two hex digits"},
       {{"--initstring", std::string(4097, 'a')},
        "--initstring: the init string is longer than 4096 bytes"},
