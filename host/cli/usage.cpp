@@ -55,6 +55,9 @@ Lines (DEVICE, or --line LINE):
   /dev/ttyUSB0       a serial device: any path, such as /dev/serial/by-id/NAME
   pty                a new pty; another program attaches to the name shown
   tcp:HOST:PORT      a raw TCP console server (tcp:[::1]:2323 for IPv6)
+  telnet:HOST:PORT   a telnet console server (also telnet://HOST:PORT)
+  rfc2217:HOST:PORT  a serial port on another machine: ser2net, RFC 2217; the
+                     serial options and Ctrl-A c, b, d, t, k act on it there
   exec:COMMAND       a program on a pty as the remote side (exec-raw: raw pty)
   sim, sim:OPTIONS   the built-in echoing device (the default)
 PROFILE is a [section] of ~/.config/mirravane/config, such as "mirravane pico".
@@ -71,7 +74,8 @@ Serial device:
       --dtr on|off       raise or drop DTR once the device is open
       --rts on|off       raise or drop RTS once the device is open
       --no-reconnect     quit when the device goes away (default: wait for it
-                         to come back and open it again)
+                         to come back and open it again; telnet and rfc2217
+                         servers too)
       --line LINE        the line, as DEVICE above
 Terminal:
   -e, --escape KEY       the command key: C-a (default) .. C-z, also ^T, Ctrl-T
