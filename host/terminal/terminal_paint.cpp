@@ -155,7 +155,14 @@ std::vector<StatusPart> Terminal::TransferStatus() const {
   parts.push_back({count, 0, false, "  "});
   if (upload_start_) {
     const double s = std::chrono::duration<double>(Clock::now() - *upload_start_).count();
-    if (s > 0.5) parts.push_back({kib(static_cast<ULONG>(x.ulBytes / s)) + "/s", 2, false, "  "});
+    if (s > 0.5 && x.ulBytes > 0) {
+      const double rate = x.ulBytes / s;
+      parts.push_back({kib(static_cast<ULONG>(rate)) + "/s", 2, false, "  "});
+      if (x.ulTotal > x.ulBytes)
+        parts.push_back(
+            {std::to_string(static_cast<long>((x.ulTotal - x.ulBytes) / rate + 0.5)) + " s left", 2,
+             false, "  "});
+    }
   }
   parts.push_back({std::to_string(x.ulBlocks) + " blocks, " + std::to_string(x.ulRetries) +
                        " retries, " + std::to_string(x.ulErrors) + " errors",
