@@ -191,12 +191,14 @@ int Run(int argc, char** argv) {
   if (realpath(download.c_str(), download_full) == nullptr)
     return Fail("the download folder " + download + ": " + std::strerror(errno));
   if (!session.SetFolders(upload, download_full, &error)) return Fail(error);
-  // The received files' policy keeps the folder as the user named it, for their messages.
-  session.received_files().set_policy({download, ExistingFile::kNewName, false});
-  session.set_receive_policy(options.existing == "overwrite" ? ExistingFile::kOverwrite
-                             : options.existing == "skip"    ? ExistingFile::kSkip
-                                                             : ExistingFile::kNewName,
-                             options.keep_partial);
+  // The received files' folder as the user named it, for their messages.
+  ReceivePolicy receiving;
+  receiving.folder = download;
+  receiving.existing = options.existing == "overwrite" ? ExistingFile::kOverwrite
+                       : options.existing == "skip"    ? ExistingFile::kSkip
+                                                       : ExistingFile::kNewName;
+  receiving.keep_partial = options.keep_partial;
+  session.received_files().set_policy(std::move(receiving));
 
   HostContext host{options,
                    *plugins.current(),

@@ -30,12 +30,15 @@ std::string UnreadableProfileText(const std::string& error, std::string_view not
 // "" or the line that says which was not.
 std::string ApplyRunSettings(HostContext& host, const PluginRun& run, HeldProfileWrites* held);
 
-// Puts the session's pass back to nothing when the command ends: it refers to the command's own
-// locals.
+// Puts the session's pass and transfer window back to nothing when the command ends: they refer
+// to the command's own locals.
 class PassScope {
  public:
   explicit PassScope(Session& session) : session_(session) {}
-  ~PassScope() { session_.services().after_pass = nullptr; }
+  ~PassScope() {
+    session_.services().after_pass = nullptr;
+    session_.services().transfer_window = nullptr;
+  }
   PassScope(const PassScope&) = delete;
   PassScope& operator=(const PassScope&) = delete;
 

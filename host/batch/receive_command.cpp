@@ -54,7 +54,6 @@ CommandResult RunReceive(HostContext& host) {
   request.platform_name = name.empty() ? nullptr : name.c_str();
   const TransferResult transfer = RunTransfer(session, run, request);
   run.End();
-  session.services().transfer_window = nullptr;
   if (out != nullptr) {
     out->EndProgress();
     out->FlushEcho();

@@ -214,7 +214,6 @@ CommandResult RunSend(HostContext& host) {
   request.peer_read_ms = host.options.exec_wait_ms;  // a stop ends the wait
   const TransferResult transfer = RunTransfer(session, run, request);
   run.End();
-  session.services().transfer_window = nullptr;
 
   if (out != nullptr) {
     out->EndProgress();

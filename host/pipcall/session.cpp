@@ -183,22 +183,19 @@ void Session::set_line(Line* line) {
   socket_.hfComDevice = line != nullptr ? ++last_handle_ : 0;
 }
 
-void Session::set_receive_policy(ExistingFile existing, bool keep_partial) {
-  ReceivePolicy policy = received_files_.policy();
-  policy.existing = existing;
-  policy.keep_partial = keep_partial;
-  received_files_.set_policy(std::move(policy));
+bool Session::LineParmUsable(PIP_SERPARM* parm) const {
+  if (parm->cb != sizeof(PIP_SERPARM)) return false;  // not a record this host can write into
+  if (line_ == nullptr || parm->hf != socket_.hfComDevice)
+    parm->rc = PIP_SERPARM_BADHANDLE;
+  else if (line_->Baud() == 0)
+    parm->rc = PIP_SERPARM_NONE;
+  else
+    return true;
+  return false;
 }
 
 void Session::QueryLineParm(PIP_SERPARM* parm) {
-  if (parm->cb != sizeof(PIP_SERPARM) || line_ == nullptr || parm->hf != socket_.hfComDevice) {
-    if (parm->cb == sizeof(PIP_SERPARM)) parm->rc = PIP_SERPARM_BADHANDLE;
-    return;
-  }
-  if (line_->Baud() == 0) {
-    parm->rc = PIP_SERPARM_NONE;
-    return;
-  }
+  if (!LineParmUsable(parm)) return;
   const LineSettings s = line_->Settings();
   parm->ulBaud = s.baud;
   parm->bDataBits = static_cast<BYTE>(s.data_bits);
@@ -211,14 +208,7 @@ void Session::QueryLineParm(PIP_SERPARM* parm) {
 }
 
 void Session::SetLineParm(PIP_SERPARM* parm) {
-  if (parm->cb != sizeof(PIP_SERPARM) || line_ == nullptr || parm->hf != socket_.hfComDevice) {
-    if (parm->cb == sizeof(PIP_SERPARM)) parm->rc = PIP_SERPARM_BADHANDLE;
-    return;
-  }
-  if (line_->Baud() == 0) {
-    parm->rc = PIP_SERPARM_NONE;
-    return;
-  }
+  if (!LineParmUsable(parm)) return;
   LineSettings s;
   s.baud = parm->ulBaud;
   s.data_bits = parm->bDataBits;

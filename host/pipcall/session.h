@@ -72,7 +72,6 @@ class Session {
   // The files a plug-in receives (fopen's write mode) and where they may go.
   ReceivedFiles& received_files() { return received_files_; }
   const ReceivedFiles& received_files() const { return received_files_; }
-  void set_receive_policy(ExistingFile existing, bool keep_partial);
 
   // Sets the upload and download folders from Linux paths, shown in the platform's syntax;
   // received files land in download.
@@ -118,6 +117,9 @@ class Session {
   // The socket's ioSerSetParm and ioSerQueryParm.
   void SetLineParm(PIP_SERPARM* parm);
   void QueryLineParm(PIP_SERPARM* parm);
+  // Whether parm is a whole record for the open line, which has settings; else false, with rc
+  // saying why when the record is whole.
+  bool LineParmUsable(PIP_SERPARM* parm) const;
 
   // Asks the plug-in to stop as its Cancel button would (safe from a signal handler's flag).
   void RequestCancel() { cancel_requested_ = true; }

@@ -40,7 +40,6 @@ std::string ShownPath(const std::string& path) {
 UploadOutcome TransferCause(const Session& session, const TransferResult& result, bool receive) {
   const PIP_XFER& x = session.last_transfer();
   const std::string status = Printable(x.szStatus);
-  const std::string verb = receive ? "received" : "sent";
   const std::vector<ReceivedFile>& files = session.received_files().files();
   std::size_t whole = 0;
   std::uint64_t bytes = 0;

@@ -155,16 +155,7 @@ CommandResult Terminal::Run() {
       Transfer(pending_download_, true, index);
       continue;
     }
-    short line_events = static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT));
-    std::vector<pollfd> fds = {{line_open() ? line()->Fd() : -1, line_events, 0},
-                               {tty_.InputFd(), POLLIN, 0}};
-    AddShareFds(&fds);
-    poll(fds.data(), fds.size(), PollTimeoutMs());
-    ServeLine(fds[0].revents);
-    ServeShare(std::span(fds).subspan(2));
-    host_.windows.Pump();
-    ServeScreen();
-    tty_.Flush();
+    Pass(PollTimeoutMs());
     ServeExits(Clock::now());
   }
   if (!host_.options.clear_on_quit) tty_.SetTextAfterStop(LastScreenText());
@@ -198,6 +189,19 @@ int Terminal::PollTimeoutMs() const {
     timeout = std::min(timeout, static_cast<int>(std::max<decltype(ms)>(0, ms)));
   }
   return timeout;
+}
+
+void Terminal::Pass(int timeout_ms) {
+  short line_events = static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT));
+  std::vector<pollfd> fds = {{line_open() ? line()->Fd() : -1, line_events, 0},
+                             {tty_.InputFd(), POLLIN, 0}};
+  AddShareFds(&fds);
+  poll(fds.data(), fds.size(), std::min(timeout_ms, PollTimeoutMs()));
+  ServeLine(fds[0].revents);
+  ServeShare(std::span(fds).subspan(2));
+  host_.windows.Pump();
+  ServeScreen();
+  tty_.Flush();
 }
 
 void Terminal::ServeLine(short revents) {

@@ -172,8 +172,9 @@ class Terminal {
   // Ctrl-A g: a Lua script on the line (terminal_script.cpp).
   void RunScript();
   std::optional<std::string> AskScriptFile();
-  // One pass of the loop for a script's wait: at most timeout_ms.
-  void ScriptPass(int timeout_ms);
+  // One pass of the loop, less the idle exit: the line, the keys, the share's clients, the
+  // windows and the screen, waiting at most timeout_ms (and never past PollTimeoutMs) for them.
+  void Pass(int timeout_ms);
   friend class TerminalScriptSession;
   bool script_running_ = false;
   bool script_stop_ = false;  // Ctrl-C while it runs

@@ -5,7 +5,6 @@
 // windows), so what the device sends is shown as it comes. Keys typed meanwhile go to the line
 // as ever; Ctrl-C stops the script and Ctrl-A q quits, which stops it too. print() shows its
 // line on the screen, not on the line. While it runs no other command starts.
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,7 +54,7 @@ class TerminalScriptSession : public ScriptSession {
       std::size_t room = t_.outgoing_.capacity() - t_.outgoing_.size();
       std::size_t n = std::min(room, bytes.size());
       if (n > 0 && t_.WriteToLine(bytes.substr(0, n))) bytes.remove_prefix(n);
-      if (!bytes.empty()) t_.ScriptPass(10);
+      if (!bytes.empty()) t_.Pass(10);
     }
     return true;
   }
@@ -65,7 +64,7 @@ class TerminalScriptSession : public ScriptSession {
       if (!t_.script_input_.empty() || !t_.line_open() || StopRequested()) break;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - ScriptClock::now());
       if (left.count() <= 0) break;
-      t_.ScriptPass(static_cast<int>(std::min<long long>(left.count(), 50)));
+      t_.Pass(static_cast<int>(std::min<long long>(left.count(), 50)));
     }
     ScriptReceived got;
     got.bytes = std::move(t_.script_input_);
@@ -166,19 +165,6 @@ void Terminal::RunScript() {
 void Terminal::RunScript() { Status("this mirravane was built without Lua: no scripts"); }
 
 #endif
-
-void Terminal::ScriptPass(int timeout_ms) {
-  short line_events = static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT));
-  std::vector<pollfd> fds = {{line_open() ? line()->Fd() : -1, line_events, 0},
-                             {tty_.InputFd(), POLLIN, 0}};
-  AddShareFds(&fds);
-  poll(fds.data(), fds.size(), std::min(timeout_ms, PollTimeoutMs()));
-  ServeLine(fds[0].revents);
-  ServeShare(std::span(fds).subspan(2));
-  host_.windows.Pump();
-  ServeScreen();
-  tty_.Flush();
-}
 
 // The file dialog, at the working folder's *.lua.
 std::optional<std::string> Terminal::AskScriptFile() {

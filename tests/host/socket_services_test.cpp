@@ -44,6 +44,13 @@ class ReceivedFilesTest : public ::testing::Test {
     return pps().fwrite(const_cast<char*>(bytes.data()), 1, static_cast<ULONG>(bytes.size()), f);
   }
   PIP_SOCKET& pps() { return session_.socket(); }
+  // What a received file whose name is taken does, and whether a partial one stays.
+  void Receive(ExistingFile existing, bool keep_partial) {
+    ReceivePolicy policy = session_.received_files().policy();
+    policy.existing = existing;
+    policy.keep_partial = keep_partial;
+    session_.received_files().set_policy(std::move(policy));
+  }
   // The names in the folder, hidden ones included.
   std::vector<std::string> Names() {
     std::vector<std::string> names;
@@ -86,19 +93,19 @@ TEST_F(ReceivedFilesTest, WhileOpenOnlyAHiddenNameExistsAndWhatStaysOpenIsRemove
 
 TEST_F(ReceivedFilesTest, WhatTheUserAskedForAnExistingFileOrAPartialOne) {
   std::ofstream(folder_ / "old.txt") << "kept";
-  session_.set_receive_policy(ExistingFile::kSkip, false);
+  Receive(ExistingFile::kSkip, false);
   errno = 0;
   EXPECT_EQ(Open("old.txt"), nullptr);
   EXPECT_EQ(errno, EEXIST);
 
-  session_.set_receive_policy(ExistingFile::kOverwrite, false);
+  Receive(ExistingFile::kOverwrite, false);
   FILE* f = Open("old.txt");
   ASSERT_NE(f, nullptr);
   Write(f, "new");
   EXPECT_EQ(pps().fclose(f), 0);
   EXPECT_EQ(Slurp(folder_ / "old.txt"), "new");
 
-  session_.set_receive_policy(ExistingFile::kNewName, true);
+  Receive(ExistingFile::kNewName, true);
   f = Open("cut.txt");
   Write(f, "half");
   session_.received_files().DiscardOpen();
